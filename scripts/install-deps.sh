@@ -1,0 +1,18 @@
+#!/bin/bash
+# Installs what Promilog needs from Debian 12's packages (skips what is there).
+set -euo pipefail
+packages=(g++ cmake make pkg-config ccache
+          qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev qt6-qpa-plugins
+          libxlsxwriter-dev mdbtools-dev libgl-dev
+          xvfb xauth poppler-utils fonts-dejavu-core unzip)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

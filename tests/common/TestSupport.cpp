@@ -1,0 +1,60 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+
+namespace testsupport {
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("PROMILOG_SOURCE_DIR", QStringLiteral(PROMILOG_DEFAULT_SOURCE_DIR));
+}
+
+QString binDir()
+{
+    return qEnvironmentVariable("PROMILOG_BIN_DIR", QStringLiteral(PROMILOG_DEFAULT_BIN_DIR));
+}
+
+QString fixturesDir()
+{
+    return QDir(sourceDir()).absoluteFilePath(QStringLiteral("../shared/fixtures"));
+}
+
+MessageRecorder::MessageRecorder()
+    : scope_([this](const messages::Message &message) {
+          messages_.append(message);
+          if (!answers_.isEmpty())
+              return answers_.takeFirst();
+          return message.buttons == messages::Buttons::YesNo ? messages::Answer::Yes : messages::Answer::Ok;
+      })
+{
+}
+
+namespace {
+QtMessageHandler previousHandler = nullptr;
+bool loggedOutsideTests = false;
+
+void failingHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (previousHandler)
+        previousHandler(type, context, text);
+    if (type != QtWarningMsg && type != QtCriticalMsg)
+        return;
+    if (QTest::currentTestFunction())
+        QTest::qFail(qPrintable(QStringLiteral("logged: ") + text), context.file ? context.file : "", context.line);
+    else
+        loggedOutsideTests = true;
+}
+} // namespace
+
+void failOnLoggedErrors()
+{
+    previousHandler = qInstallMessageHandler(failingHandler);
+}
+
+bool loggedErrorsOutsideTests()
+{
+    return loggedOutsideTests;
+}
+
+} // namespace testsupport

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "messages/Messages.h"
+
+#include <QList>
+#include <QString>
+#include <QtTest>
+
+namespace testsupport {
+
+// Directory of the project's sources and of the built programs (set by CTest).
+QString sourceDir();
+QString binDir();
+// ../shared/fixtures beside the project, where the real Access files live.
+QString fixturesDir();
+
+// Records every message box the code under test raises and answers it from a
+// queue (Yes/Ok when the queue is empty).
+class MessageRecorder {
+public:
+    MessageRecorder();
+    void queueAnswer(messages::Answer answer) { answers_.append(answer); }
+    const QList<messages::Message> &messages() const { return messages_; }
+    void clear() { messages_.clear(); }
+
+private:
+    QList<messages::Message> messages_;
+    QList<messages::Answer> answers_;
+    messages::ScopedAnswerer scope_;
+};
+
+// Makes a test fail when the code under test logs a warning or critical
+// message through Qt's logging. Call from initTestCase().
+void failOnLoggedErrors();
+bool loggedErrorsOutsideTests();
+
+} // namespace testsupport
+
+// Like QTEST_MAIN, with a QApplication and the logged-error guard.
+#define PROMILOG_TEST_MAIN(TestClass)                                  \
+    int main(int argc, char **argv)                                    \
+    {                                                                  \
+        QApplication app(argc, argv);                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                       \
+        testsupport::failOnLoggedErrors();                             \
+        TestClass tc;                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                     \
+        const int failed = QTest::qExec(&tc, argc, argv);              \
+        return failed ? failed : (testsupport::loggedErrorsOutsideTests() ? 1 : 0); \
+    }
