@@ -1,0 +1,58 @@
+#pragma once
+
+#include "database/TestRow.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class Database;
+
+// The list query behind the grid, the report and the appending of downloaded
+// tests. Opening takes a snapshot of the row keys (Counter) in list order and
+// fetches a row's fields only when asked, so a million rows open quickly and
+// in little memory. Bookmarks are Counter values.
+class ListQuery : public QObject {
+    Q_OBJECT
+public:
+    explicit ListQuery(Database &database, QObject *parent = nullptr);
+    ~ListQuery() override;
+
+    // The statement in the Jet dialect, as given (several lines allowed).
+    void setStatement(const QString &jetStatement);
+    QString statement() const;
+
+    void open();  // throws DatabaseError; the cursor goes to the first row
+    void close();
+    bool isOpen() const;
+
+    int recordCount() const;
+    // 1-based position of the current row; -1 when there is none.
+    int recNo() const;
+    void setRecNo(int recNo);
+
+    TestRow row(int index) const;                 // 0-based
+    qint64 bookmark(int index) const;             // Counter of the row
+    int indexOfBookmark(qint64 bookmark) const;   // -1 when not listed
+    void gotoBookmark(qint64 bookmark);
+
+    // Appends a row (Counter assigned by the database) at the end of the
+    // snapshot; the row is in the file when this returns. Returns its Counter.
+    qint64 append(const TestRow &row);
+    // Deletes the rows from the file and from the snapshot.
+    void deleteRows(const QList<qint64> &bookmarks);
+
+    // While disabled, views do not follow the cursor or appended rows.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
+
+signals:
+    void afterScroll();          // the current row changed
+    void dataReset();            // opened, closed, or rows deleted: views reload
+    void rowsAppended(int first, int last);
+
+private:
+    struct Impl;
+    Impl *d;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// What the main window's filter controls say, independent of the widgets.
+struct FilterState {
+    bool dateFilterOn = false;
+    QDate from;              // lower picker
+    QDate to;                // upper picker (the range includes midnight after it)
+    int deviceIndex = 0;     // 0 is "Все"; -1 when nothing is selected
+    QString deviceText;      // the combo's text
+};
+
+// The filter's condition without "where", e.g.
+// (Tests.DateTime>=#05/12/2016#) AND (Tests.DateTime<=#05/19/2016#) AND (DeviceID='123-A391')
+QString filterCondition(const FilterState &filter);
+// The list statement: Select * FROM Tests where (SerialNo<>0) ..., "\n\r", ORDER BY DeviceID,SerialNo
+QString listStatement(const FilterState &filter);
+// SELECT DISTINCT Tests.DeviceID FROM Tests
+QString deviceListStatement();
+// Replaces the line of a statement that begins with ORDER BY.
+QString withOrderBy(const QString &statement, const QString &orderByLine);
