@@ -1,0 +1,204 @@
+#include "database/Exchange.h"
+
+#include "database/AccessReader.h"
+#include "database/AccessTestsExport.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "database/ExchangeStatements.h"
+#include "database/ScratchQuery.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace {
+
+QString cannotCreateText()
+{
+    return QStringLiteral("Невозможно создать базу данных!");
+}
+
+QString importFailedText()
+{
+    return QStringLiteral("Ошибка импорта данных!");
+}
+
+bool isOpenDatabase(const Database &database, const QString &fileName)
+{
+    const QString target = QFileInfo(fileName).canonicalFilePath();
+    return !target.isEmpty() && target == QFileInfo(database.path()).canonicalFilePath();
+}
+
+void dropScratchTable(ScratchQuery &scratch)
+{
+    try {
+        scratch.execute(dropScratchStatement());
+    } catch (const DatabaseError &) {
+        // Normally there is no table to drop.
+    }
+}
+
+void throwSqlError(const QSqlError &error)
+{
+    throw DatabaseError(error.text());
+}
+
+// The append copies ExportTable.* into Tests by position, so the scratch
+// table must carry the fields of Tests in the same order.
+void checkScratchColumns(Database &database)
+{
+    const QSqlRecord tests = database.connection().record(QStringLiteral("Tests"));
+    const QSqlRecord scratch = database.connection().record(QStringLiteral("ExportTable"));
+    bool fits = tests.count() == scratch.count() && tests.count() > 0;
+    for (int i = 0; fits && i < tests.count(); ++i)
+        fits = tests.fieldName(i).compare(scratch.fieldName(i), Qt::CaseInsensitive) == 0;
+    if (!fits)
+        throw DatabaseError(QStringLiteral("Таблица TestsExport не подходит к таблице Tests"));
+}
+
+// A real Access file cannot be attached; its rows go into the scratch table
+// here instead, with Counter left null like every other imported row.
+int fillScratchTableFromAccess(Database &database, const QString &fileName)
+{
+    const AccessReader reader(fileName);
+    const QList<QVariantList> rows = importedRows(reader.readTable(QStringLiteral("TestsExport")));
+    const QStringList columns = importedColumns();
+
+    QSqlDatabase connection = database.connection();
+    QSqlQuery query(connection);
+    if (!query.exec(QStringLiteral("CREATE TABLE ExportTable (Counter INTEGER, DeviceID TEXT, SerialNo INTEGER, "
+                                   "DateTime TEXT, AlcoholContent TEXT, ResultCode INTEGER, TestMode TEXT)")))
+        throwSqlError(query.lastError());
+    if (!connection.transaction())
+        throwSqlError(connection.lastError());
+    QString placeholders;
+    for (int i = 0; i < columns.size(); ++i)
+        placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    if (!query.prepare(QStringLiteral("INSERT INTO ExportTable (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")), placeholders))) {
+        connection.rollback();
+        throwSqlError(query.lastError());
+    }
+    for (const QVariantList &row : rows) {
+        for (int i = 0; i < row.size(); ++i)
+            query.bindValue(i, row.at(i));
+        if (!query.exec()) {
+            const QSqlError error = query.lastError();
+            connection.rollback();
+            throwSqlError(error);
+        }
+    }
+    if (!connection.commit())
+        throwSqlError(connection.lastError());
+    return int(rows.size());
+}
+
+} // namespace
+
+namespace exchange {
+
+QString noDataText()
+{
+    return QStringLiteral("Нет данных для экспорта!");
+}
+
+void createExchangeFile(const QString &fileName)
+{
+    const QString connectionName = QStringLiteral("exchange-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool created = false;
+    QString message;
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        file.setDatabaseName(fileName);
+        if (file.open()) {
+            // SQLite writes nothing until something changes; give the file
+            // its header now so it is recognisable even while empty.
+            QSqlQuery query(file);
+            created = query.exec(QStringLiteral("PRAGMA user_version = 1"));
+            if (!created)
+                message = query.lastError().text();
+            file.close();
+        } else {
+            message = file.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    if (!created) {
+        QFile::remove(fileName);
+        throw DatabaseError(message);
+    }
+}
+
+ExchangeOutcome exportTests(Database &database, const FilterState &filter, const QString &fileName)
+{
+    ExchangeOutcome outcome;
+    // Deleting the open database would succeed on Linux and lose every test.
+    if (isOpenDatabase(database, fileName) || (QFileInfo::exists(fileName) && !QFile::remove(fileName))) {
+        outcome.status = ExchangeOutcome::Status::CannotCreate;
+        outcome.text = cannotCreateText();
+        return outcome;
+    }
+    try {
+        createExchangeFile(fileName);
+    } catch (const DatabaseError &) {
+        outcome.status = ExchangeOutcome::Status::CannotCreate;
+        outcome.text = cannotCreateText();
+        return outcome;
+    }
+    try {
+        ScratchQuery scratch(database);
+        outcome.read = scratch.execute(exportStatement(fileName, filter));
+    } catch (const DatabaseError &error) {
+        QFile::remove(fileName);
+        outcome.status = ExchangeOutcome::Status::ExportFailed;
+        outcome.text = error.message();
+        return outcome;
+    }
+    outcome.status = ExchangeOutcome::Status::Exported;
+    outcome.text = QStringLiteral("Экспортировано %1 записей.").arg(outcome.read);
+    return outcome;
+}
+
+ExchangeOutcome importTests(Database &database, const QString &fileName)
+{
+    ExchangeOutcome outcome;
+    outcome.status = ExchangeOutcome::Status::ImportFailed;
+    outcome.text = importFailedText();
+    // Attaching the open database to itself could only fail or duplicate rows.
+    if (isOpenDatabase(database, fileName))
+        return outcome;
+
+    ScratchQuery scratch(database);
+    dropScratchTable(scratch);
+    try {
+        switch (detectFileKind(fileName)) {
+        case ExchangeFileKind::Sqlite:
+            outcome.read = scratch.execute(importStatement(fileName));
+            break;
+        case ExchangeFileKind::Jet3:
+        case ExchangeFileKind::Jet4:
+            outcome.read = fillScratchTableFromAccess(database, fileName);
+            break;
+        case ExchangeFileKind::Unknown:
+            throw DatabaseError(QStringLiteral("Файл не является базой данных"));
+        }
+        checkScratchColumns(database);
+        // The other workplace's Counter values would collide with ours.
+        scratch.execute(QStringLiteral("UPDATE ExportTable SET Counter = Null"));
+        outcome.added = scratch.execute(appendStatement());
+    } catch (const DatabaseError &) {
+        dropScratchTable(scratch);
+        outcome.read = 0;
+        outcome.added = 0;
+        return outcome;
+    }
+    dropScratchTable(scratch);
+    outcome.status = ExchangeOutcome::Status::Imported;
+    outcome.text = QStringLiteral("Импортировано %1 записей. Из них новых %2.").arg(outcome.read).arg(outcome.added);
+    return outcome;
+}
+
+} // namespace exchange

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "database/ListStatement.h"
+
+#include <QString>
+
+class Database;
+
+// Moving tests between workplaces: export of the filtered tests into a new
+// exchange file and import of such a file (or of a real Access file with a
+// TestsExport table). Window-free, so the main window and the command line
+// share it; the caller shows the outcome.
+struct ExchangeOutcome {
+    enum class Status {
+        Exported,      // text: "Экспортировано N записей."
+        Imported,      // text: "Импортировано N записей. Из них новых M."
+        CannotCreate,  // text: "Невозможно создать базу данных!"
+        ExportFailed,  // the export statement failed; text: the database's message
+        ImportFailed,  // text: "Ошибка импорта данных!"
+    };
+    Status status = Status::ImportFailed;
+    QString text;
+    int read = 0;   // rows exported, or rows read from the imported file
+    int added = 0;  // rows appended by an import
+
+    bool succeeded() const { return status == Status::Exported || status == Status::Imported; }
+};
+
+namespace exchange {
+
+// Shown instead of exporting when the list is empty; the caller checks.
+QString noDataText();
+
+// Writes the tests that the filter selects (tests numbered 0 included) into
+// a new exchange file, replacing an existing one. Refuses the open database
+// itself; a failed export leaves no file behind.
+ExchangeOutcome exportTests(Database &database, const FilterState &filter, const QString &fileName);
+
+// Appends the tests of the file that the database does not hold yet; the
+// database assigns their Counter. Nothing is added when anything fails, and
+// the scratch table ExportTable is gone afterwards whatever happened.
+ExchangeOutcome importTests(Database &database, const QString &fileName);
+
+// A new, empty SQLite file that the export statement fills. Throws
+// DatabaseError when it cannot be created.
+void createExchangeFile(const QString &fileName);
+
+} // namespace exchange

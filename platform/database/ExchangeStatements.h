@@ -1,0 +1,19 @@
+#pragma once
+
+#include "database/ListStatement.h"
+
+#include <QString>
+
+// The Jet statements of database export and import. File names are quoted
+// with their apostrophes doubled, so any name keeps the statement's shape.
+
+// Select Tests.* INTO TestsExport IN '<file>' From Tests [where ( <filter> )]
+// No SerialNo test and no ORDER BY: tests numbered 0 are exported too.
+QString exportStatement(const QString &fileName, const FilterState &filter);
+// SELECT * INTO ExportTable FROM TestsExport IN '<file>'
+QString importStatement(const QString &fileName);
+// Appends the rows of ExportTable that Tests does not hold yet, matched on
+// SerialNo, DeviceID, DateTime and AlcoholContent.
+QString appendStatement();
+// DROP TABLE ExportTable
+QString dropScratchStatement();
