@@ -1,0 +1,57 @@
+#include "grid/GridColumns.h"
+
+#include <QStringList>
+
+namespace gridcolumns {
+namespace {
+
+const Definition definitions[Count] = {
+    {"DeviceID", "Зав. №", 75},
+    {"SerialNo", "№ теста", 67},
+    {"DateTime", "Дата/Время", 85},
+    {"AlcoholContent", "Результат", 73},
+    {"TestMode", "Режим", 98},
+};
+
+} // namespace
+
+const Definition &definition(int column)
+{
+    return definitions[column];
+}
+
+QString field(int column)
+{
+    return QString::fromLatin1(definitions[column].field);
+}
+
+QString title(int column)
+{
+    return QString::fromUtf8(definitions[column].title);
+}
+
+QString cellText(const TestRow &row, int column)
+{
+    switch (column) {
+    case DeviceID: return row.deviceId;
+    case SerialNo: return QString::number(row.serialNo);
+    case DateTime:
+        return row.dateTime.isValid() ? row.dateTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QString();
+    case AlcoholContent: return row.alcoholContent;
+    case TestMode: return row.testMode;
+    default: return {};
+    }
+}
+
+QFont gridFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace gridcolumns

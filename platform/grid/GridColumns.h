@@ -1,0 +1,30 @@
+#pragma once
+
+#include "database/TestRow.h"
+
+#include <QFont>
+#include <QString>
+
+// The five columns of the test list, in their design order.
+namespace gridcolumns {
+
+enum Column { DeviceID, SerialNo, DateTime, AlcoholContent, TestMode, Count };
+
+struct Definition {
+    const char *field;  // column of table Tests, also the sort key
+    const char *title;
+    int width;          // design width in pixels
+};
+
+const Definition &definition(int column);
+QString field(int column);
+QString title(int column);
+
+// What a cell shows; the date-time as dd.mm.yyyy hh:nn:ss.
+QString cellText(const TestRow &row, int column);
+
+// Bold "MS Sans Serif" 8 pt, falling back to a similar sans-serif face where
+// that font is not installed.
+QFont gridFont();
+
+} // namespace gridcolumns
