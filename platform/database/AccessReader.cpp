@@ -21,25 +21,6 @@ QString unreadableMessage(const QString &path)
     return QStringLiteral("Не удаётся прочитать файл Access \"%1\"").arg(path);
 }
 
-// Access keeps date/time as days since 30 December 1899; the fraction is the
-// time of day, also for dates before the epoch (-1.25 is 29.12.1899 06:00).
-QDateTime accessDateTime(double value)
-{
-    if (!std::isfinite(value))
-        return {};
-    const double wholeDays = std::trunc(value);
-    qint64 seconds = std::llround(std::fabs(value - wholeDays) * 86400.0);
-    qint64 days = static_cast<qint64>(wholeDays);
-    if (seconds >= 86400) {
-        seconds -= 86400;
-        days += wholeDays < 0 ? -1 : 1;
-    }
-    const QDate date = QDate(1899, 12, 30).addDays(days);
-    if (!date.isValid())
-        return {};
-    return QDateTime(date, QTime(0, 0).addSecs(static_cast<int>(seconds)));
-}
-
 QMetaType columnType(int mdbType)
 {
     switch (mdbType) {
@@ -102,6 +83,25 @@ QVariant fieldValue(MdbHandle *mdb, const MdbColumn *col, const MdbField &field)
 }
 
 } // namespace
+
+// The fraction is the time of day also before the epoch, so it is taken
+// without its sign; rounding to the second may carry into the next day.
+QDateTime accessDateTime(double days)
+{
+    if (!std::isfinite(days))
+        return {};
+    const double wholeDays = std::trunc(days);
+    qint64 seconds = std::llround(std::fabs(days - wholeDays) * 86400.0);
+    qint64 dayCount = static_cast<qint64>(wholeDays);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        ++dayCount;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(dayCount);
+    if (!date.isValid())
+        return {};
+    return QDateTime(date, QTime(0, 0).addSecs(static_cast<int>(seconds)));
+}
 
 ExchangeFileKind detectFileKind(const QString &path)
 {

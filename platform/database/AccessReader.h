@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,11 @@
 enum class ExchangeFileKind { Unknown, Sqlite, Jet3, Jet4 };
 
 ExchangeFileKind detectFileKind(const QString &path);
+
+// An Access date/time value: days since 30 December 1899, the fraction being
+// the time of day (-1.25 is 29.12.1899 06:00), rounded to the second. Invalid
+// when the value is not a date.
+QDateTime accessDateTime(double days);
 
 // A column of an Access table and the Qt type its values are read as:
 // QString (text, memo and anything without a closer match), qint64

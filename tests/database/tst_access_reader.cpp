@@ -1,0 +1,225 @@
+#include "TestSupport.h"
+
+#include "database/AccessReader.h"
+#include "database/DatabaseError.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(ExchangeFileKind)
+
+class TestAccessReader : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir temp_;
+
+    static QString fixture(const char *name) { return testsupport::fixturesDir() + QLatin1Char('/') + QLatin1String(name); }
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(temp_.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        return file.fileName();
+    }
+
+    QString sqliteFile(const QString &name)
+    {
+        const QString path = temp_.filePath(name);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+            db.setDatabaseName(path);
+            if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("CREATE TABLE TestsExport (Counter INTEGER)")))
+                qFatal("cannot create %s", qPrintable(path));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+        return path;
+    }
+
+    static QVariant cell(const AccessTable &table, int row, const char *column)
+    {
+        return table.rows.at(row).at(table.columnIndex(QLatin1String(column)));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(temp_.isValid()); }
+
+    void recognisesFilesByTheirFirstBytes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<ExchangeFileKind>("kind");
+        QTest::newRow("Jet 4 file") << fixture("DateTestDatabase.mdb") << ExchangeFileKind::Jet4;
+        QTest::newRow("Jet 3 file") << fixture("nwind.mdb") << ExchangeFileKind::Jet3;
+        QTest::newRow("SQLite exchange file") << sqliteFile(QStringLiteral("kind.mdb")) << ExchangeFileKind::Sqlite;
+        QTest::newRow("text file named .mdb")
+            << writeFile(QStringLiteral("notes.mdb"), "Standard Jet DB is what Access files begin with\n")
+            << ExchangeFileKind::Unknown;
+        QTest::newRow("empty file") << writeFile(QStringLiteral("empty.mdb"), {}) << ExchangeFileKind::Unknown;
+        QTest::newRow("SQLite magic cut short")
+            << writeFile(QStringLiteral("short.mdb"), "SQLite format") << ExchangeFileKind::Unknown;
+        QTest::newRow("missing file") << temp_.filePath(QStringLiteral("missing.mdb")) << ExchangeFileKind::Unknown;
+    }
+
+    void recognisesFilesByTheirFirstBytes()
+    {
+        QFETCH(QString, path);
+        QFETCH(ExchangeFileKind, kind);
+        QCOMPARE(detectFileKind(path), kind);
+    }
+
+    void refusesFilesThatAreNotAccessFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("SQLite file") << sqliteFile(QStringLiteral("refused.mdb"));
+        QTest::newRow("text file") << writeFile(QStringLiteral("plain.mdb"), "just text");
+        QTest::newRow("missing file") << temp_.filePath(QStringLiteral("nothing.mdb"));
+    }
+
+    void refusesFilesThatAreNotAccessFiles()
+    {
+        QFETCH(QString, path);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, AccessReader reader(path));
+    }
+
+    void readsJet4ColumnTypesAndValues()
+    {
+        const AccessReader reader(fixture("DateTestDatabase.mdb"));
+        QCOMPARE(reader.tableNames(), QStringList{QStringLiteral("DateTest")});
+        const AccessTable table = reader.readTable(QStringLiteral("DateTest"));
+
+        const QList<QPair<QString, QMetaType>> expected = {
+            {QStringLiteral("IDCol"), QMetaType::fromType<qint64>()},
+            {QStringLiteral("DateTimeCol"), QMetaType::fromType<QDateTime>()},
+            {QStringLiteral("DateCol"), QMetaType::fromType<QDateTime>()},
+            {QStringLiteral("TimeCol"), QMetaType::fromType<QDateTime>()},
+            {QStringLiteral("LongTextCol"), QMetaType::fromType<QString>()},
+            {QStringLiteral("ShortTextCol"), QMetaType::fromType<QString>()},
+        };
+        QCOMPARE(table.columns.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(table.columns.at(i).name, expected.at(i).first);
+            QCOMPARE(table.columns.at(i).type, expected.at(i).second);
+        }
+        QCOMPARE(table.rows.size(), 6);
+        for (const QVariantList &row : table.rows) {
+            for (int i = 0; i < row.size(); ++i)
+                QCOMPARE(row.at(i).metaType(), expected.at(i).second);
+        }
+        QCOMPARE(cell(table, 0, "IDCol").toLongLong(), 1);
+        QCOMPARE(cell(table, 0, "DateTimeCol").toDateTime(), QDateTime(QDate(2021, 12, 2), QTime(0, 0)));
+        QCOMPARE(cell(table, 0, "ShortTextCol").toString(), QStringLiteral("Hello"));
+    }
+
+    // Access counts days from 30.12.1899 in both directions; dates far from
+    // that epoch must neither wrap nor be lost.
+    void readsDatesFarFromTheEpoch_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QDateTime>("dateTime");
+        QTest::newRow("year 9999") << 1 << QDateTime(QDate(9999, 1, 1), QTime(0, 0));
+        QTest::newRow("before 1900") << 2 << QDateTime(QDate(1898, 1, 1), QTime(0, 0));
+        QTest::newRow("before 1000") << 3 << QDateTime(QDate(632, 1, 1), QTime(0, 0));
+    }
+
+    void readsDatesFarFromTheEpoch()
+    {
+        QFETCH(int, row);
+        QFETCH(QDateTime, dateTime);
+        const AccessTable table = AccessReader(fixture("DateTestDatabase.mdb")).readTable(QStringLiteral("DateTest"));
+        QCOMPARE(cell(table, row, "DateTimeCol").toDateTime(), dateTime);
+    }
+
+    void convertsAccessDateTimes_data()
+    {
+        QTest::addColumn<double>("days");
+        QTest::addColumn<QDateTime>("dateTime");
+        QTest::newRow("epoch") << 0.0 << QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+        QTest::newRow("noon after the epoch") << 0.5 << QDateTime(QDate(1899, 12, 30), QTime(12, 0));
+        QTest::newRow("time before the epoch keeps its sign apart") << -1.25 << QDateTime(QDate(1899, 12, 29), QTime(6, 0));
+        QTest::newRow("a test of 18 May 2016") << 42508.0 + (14 * 3600 + 3 * 60 + 7) / 86400.0
+                                               << QDateTime(QDate(2016, 5, 18), QTime(14, 3, 7));
+        QTest::newRow("rounded to the second") << 42508.0 + 59.6 / 86400.0 << QDateTime(QDate(2016, 5, 18), QTime(0, 1));
+        QTest::newRow("rounding carries into the next day") << 42508.0 + 86399.7 / 86400.0
+                                                            << QDateTime(QDate(2016, 5, 19), QTime(0, 0));
+        QTest::newRow("not a number") << std::nan("") << QDateTime();
+    }
+
+    void convertsAccessDateTimes()
+    {
+        QFETCH(double, days);
+        QFETCH(QDateTime, dateTime);
+        QCOMPARE(accessDateTime(days), dateTime);
+    }
+
+    void keepsLineBreaksInsideMemoFields()
+    {
+        const AccessTable table = AccessReader(fixture("DateTestDatabase.mdb")).readTable(QStringLiteral("DateTest"));
+        QCOMPARE(cell(table, 5, "LongTextCol").toString(), QStringLiteral("New line\r\nin field"));
+        QCOMPARE(cell(table, 5, "ShortTextCol").toString(), QStringLiteral("No new line"));
+    }
+
+    void readsJet3TableWithNullsAndApostrophes()
+    {
+        const AccessReader reader(fixture("nwind.mdb"));
+        const AccessTable orders = reader.readTable(QStringLiteral("Orders"));
+        QCOMPARE(orders.rows.size(), 830);
+        QCOMPARE(orders.columns.at(orders.columnIndex(QStringLiteral("OrderID"))).type, QMetaType::fromType<qint64>());
+        QCOMPARE(orders.columns.at(orders.columnIndex(QStringLiteral("OrderDate"))).type, QMetaType::fromType<QDateTime>());
+
+        int row = -1;
+        for (int i = 0; i < orders.rows.size() && row < 0; ++i) {
+            if (cell(orders, i, "OrderID").toLongLong() == 10331)
+                row = i;
+        }
+        QVERIFY(row >= 0);
+        QCOMPARE(cell(orders, row, "ShipName").toString(), QStringLiteral("Bon app'"));
+        QCOMPARE(cell(orders, row, "CustomerID").toString(), QStringLiteral("BONAP"));
+        QCOMPARE(cell(orders, row, "OrderDate").toDateTime(), QDateTime(QDate(1994, 11, 16), QTime(0, 0)));
+        // French addresses have no region: a null, not an empty text.
+        QVERIFY(cell(orders, row, "ShipRegion").isNull());
+        QCOMPARE(cell(orders, row, "ShipRegion").metaType(), QMetaType::fromType<QString>());
+        QVERIFY(!cell(orders, row, "ShipCity").isNull());
+
+        int shippedNulls = 0;
+        for (int i = 0; i < orders.rows.size(); ++i)
+            shippedNulls += cell(orders, i, "ShippedDate").isNull() ? 1 : 0;
+        QVERIFY(shippedNulls > 0);
+        QVERIFY(shippedNulls < orders.rows.size());
+    }
+
+    void findsTablesWithUnusualNames_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("space in the name") << QStringLiteral("Order Details") << QStringLiteral("Order Details");
+        QTest::newRow("non-ASCII name") << QStringLiteral("Umsätze") << QStringLiteral("Umsätze");
+        QTest::newRow("other letter case") << QStringLiteral("UMSÄTZE") << QStringLiteral("Umsätze");
+    }
+
+    void findsTablesWithUnusualNames()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QString, listed);
+        const AccessReader reader(fixture("nwind.mdb"));
+        QVERIFY(reader.tableNames().contains(listed));
+        QVERIFY(reader.hasTable(asked));
+        QVERIFY(!reader.readTable(asked).rows.isEmpty());
+    }
+
+    void refusesMissingTable()
+    {
+        const AccessReader reader(fixture("nwind.mdb"));
+        QVERIFY(!reader.hasTable(QStringLiteral("TestsExport")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, reader.readTable(QStringLiteral("TestsExport")));
+    }
+};
+
+PROMILOG_TEST_MAIN(TestAccessReader)
+#include "tst_access_reader.moc"
