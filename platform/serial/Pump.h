@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QtGlobal>
+
+namespace serial {
+
+class Port;
+
+// The clock and event pump the instrument driver waits with. Tests hand in a
+// fake one to drive time by hand.
+class Pump {
+public:
+    virtual ~Pump() = default;
+    // Milliseconds on a counter that may wrap; only differences matter.
+    virtual quint32 ticks() = 0;
+    // Handles what is pending and returns.
+    virtual void processEvents() = 0;
+    // Handles events for at most ms milliseconds, returning earlier when
+    // input arrives on the port (when one is given).
+    virtual void wait(quint32 ms, Port *port) = 0;
+};
+
+// Waits in a nested event loop woken by a precise timer or arriving bytes,
+// so the windows stay live and waiting costs no processor time.
+class EventPump final : public Pump {
+public:
+    EventPump();
+    quint32 ticks() override;
+    void processEvents() override;
+    void wait(quint32 ms, Port *port) override;
+
+private:
+    QElapsedTimer clock_;
+};
+
+} // namespace serial
