@@ -1,0 +1,171 @@
+#include "report/ValueFormat.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace valueformat {
+
+namespace {
+
+QString padded(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+bool startsWithToken(const QString &format, int at, const char *token)
+{
+    return format.mid(at).startsWith(QLatin1String(token), Qt::CaseInsensitive);
+}
+
+// Length of a run of the same letter (case-insensitive) starting at `at`.
+int runLength(const QString &format, int at)
+{
+    const QChar letter = format.at(at).toLower();
+    int end = at;
+    while (end < format.size() && format.at(end).toLower() == letter)
+        ++end;
+    return end - at;
+}
+
+} // namespace
+
+QString formatDateTime(const QDateTime &moment, const QString &format)
+{
+    if (!moment.isValid())
+        return {};
+    if (format.isEmpty())
+        return moment.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    const QLocale russian(QLocale::Russian);
+    const bool twelveHour = format.contains(QLatin1String("am/pm"), Qt::CaseInsensitive);
+    const QDate date = moment.date();
+    const QTime time = moment.time();
+    QString out;
+    bool afterHour = false;
+    int i = 0;
+    while (i < format.size()) {
+        const QChar c = format.at(i);
+        const QChar lower = c.toLower();
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int close = format.indexOf(c, i + 1);
+            const int end = close < 0 ? format.size() : close;
+            out += format.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        if (startsWithToken(format, i, "am/pm")) {
+            out += time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            i += 5;
+            continue;
+        }
+        const int run = lower.isLetter() ? runLength(format, i) : 1;
+        if (lower == QLatin1Char('y')) {
+            out += run <= 2 ? padded(date.year() % 100, 2) : padded(date.year(), 4);
+        } else if (lower == QLatin1Char('m')) {
+            if (afterHour && run <= 2)
+                out += run == 1 ? QString::number(time.minute()) : padded(time.minute(), 2);
+            else if (run == 1)
+                out += QString::number(date.month());
+            else if (run == 2)
+                out += padded(date.month(), 2);
+            else if (run == 3)
+                out += russian.monthName(date.month(), QLocale::ShortFormat);
+            else
+                out += russian.standaloneMonthName(date.month(), QLocale::LongFormat);
+        } else if (lower == QLatin1Char('d')) {
+            if (run == 1)
+                out += QString::number(date.day());
+            else if (run == 2)
+                out += padded(date.day(), 2);
+            else if (run == 3)
+                out += russian.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+            else
+                out += russian.dayName(date.dayOfWeek(), QLocale::LongFormat);
+        } else if (lower == QLatin1Char('h')) {
+            const int hour = twelveHour ? (time.hour() + 11) % 12 + 1 : time.hour();
+            out += run == 1 ? QString::number(hour) : padded(hour, 2);
+        } else if (lower == QLatin1Char('n')) {
+            out += run == 1 ? QString::number(time.minute()) : padded(time.minute(), 2);
+        } else if (lower == QLatin1Char('s')) {
+            out += run == 1 ? QString::number(time.second()) : padded(time.second(), 2);
+        } else if (lower == QLatin1Char('z')) {
+            out += run < 3 ? QString::number(time.msec()) : padded(time.msec(), 3);
+        } else if (lower == QLatin1Char('c') && run == 1) {
+            out += moment.toString(QStringLiteral("dd.MM.yyyy H:mm:ss"));
+        } else if (c == QLatin1Char('/')) {
+            out += QLatin1Char('.');
+        } else {
+            out += format.mid(i, run);
+        }
+        if (lower.isLetter())
+            afterHour = lower == QLatin1Char('h');
+        i += run;
+    }
+    return out;
+}
+
+QString formatNumber(double value, const QString &format, const QString &decimalSeparator)
+{
+    static const QRegularExpression spec(
+        QStringLiteral("%(-?)(\\d*)(?:\\.(\\d+))?([fFnNdDgGeEmM])"));
+    const QRegularExpressionMatch match = spec.match(format);
+    if (!match.hasMatch())
+        return QString::number(value);
+    const bool leftAlign = !match.captured(1).isEmpty();
+    const int width = match.captured(2).toInt();
+    const int precision = match.captured(3).isEmpty() ? -1 : match.captured(3).toInt();
+    const QChar kind = match.captured(4).at(0).toLower();
+    QString number;
+    if (kind == QLatin1Char('d')) {
+        number = QString::number(qRound64(value));
+        if (precision > 0 && number.size() < precision)
+            number = number.rightJustified(precision, QLatin1Char('0'));
+    } else if (kind == QLatin1Char('e')) {
+        number = QString::number(value, 'e', precision < 0 ? 6 : precision);
+    } else if (kind == QLatin1Char('g')) {
+        number = QString::number(value, 'g', precision < 0 ? 15 : precision);
+    } else {
+        const int decimals = precision < 0 ? 2 : precision;
+        number = QString::number(value, 'f', decimals);
+        if (kind == QLatin1Char('n') || kind == QLatin1Char('m')) {
+            QLocale plain(QLocale::C);
+            plain.setNumberOptions(QLocale::DefaultNumberOptions);
+            number = plain.toString(value, 'f', decimals).replace(QLatin1Char(','), QChar(0xA0));
+        }
+    }
+    number.replace(QLatin1Char('.'), decimalSeparator);
+    if (number.size() < width)
+        number = leftAlign ? number.leftJustified(width) : number.rightJustified(width);
+    return format.left(match.capturedStart()) + number + format.mid(match.capturedEnd());
+}
+
+QString formatValue(const QVariant &value, const DisplayFormat &format)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (format.kind) {
+    case DisplayFormat::Kind::DateTime: {
+        QDateTime moment = value.toDateTime();
+        if (value.typeId() == QMetaType::QDate)
+            moment = QDateTime(value.toDate(), QTime(0, 0));
+        if (moment.isValid())
+            return formatDateTime(moment, format.formatStr);
+        break;
+    }
+    case DisplayFormat::Kind::Numeric: {
+        bool ok = false;
+        const double number = value.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (ok)
+            return formatNumber(number, format.formatStr, format.decimalSeparator);
+        break;
+    }
+    case DisplayFormat::Kind::Text:
+        break;
+    }
+    if (value.typeId() == QMetaType::QDateTime)
+        return formatDateTime(value.toDateTime(), QString());
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return value.toString();
+}
+
+} // namespace valueformat
