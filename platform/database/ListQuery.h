@@ -31,7 +31,9 @@ public:
     int recNo() const;
     void setRecNo(int recNo);
 
-    TestRow row(int index) const;                 // 0-based
+    // 0-based. Fetched on demand in small cached blocks; a row that cannot
+    // be read (the database went away) reads empty apart from its Counter.
+    TestRow row(int index) const;
     qint64 bookmark(int index) const;             // Counter of the row
     int indexOfBookmark(qint64 bookmark) const;   // -1 when not listed
     void gotoBookmark(qint64 bookmark);
@@ -42,7 +44,10 @@ public:
     // Deletes the rows from the file and from the snapshot.
     void deleteRows(const QList<qint64> &bookmarks);
 
-    // While disabled, views do not follow the cursor or appended rows.
+    // While disabled, views do not follow the cursor or appended rows:
+    // dataReset and rowsAppended are held back and become one dataReset
+    // (and an afterScroll) when the last enableControls() comes. Calls nest.
+    // afterScroll is always emitted; its handlers look at controlsDisabled().
     void disableControls();
     void enableControls();
     bool controlsDisabled() const;
@@ -53,6 +58,8 @@ signals:
     void rowsAppended(int first, int last);
 
 private:
+    void notifyReset();
+
     struct Impl;
     Impl *d;
 };

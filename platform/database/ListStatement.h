@@ -12,12 +12,14 @@ struct FilterState {
     QString deviceText;      // the combo's text
 };
 
-// The filter's condition without "where", e.g.
+// The filter's condition without "where"; the instrument number is quoted
+// with its apostrophes doubled. E.g.
 // (Tests.DateTime>=#05/12/2016#) AND (Tests.DateTime<=#05/19/2016#) AND (DeviceID='123-A391')
 QString filterCondition(const FilterState &filter);
 // The list statement: Select * FROM Tests where (SerialNo<>0) ..., "\n\r", ORDER BY DeviceID,SerialNo
 QString listStatement(const FilterState &filter);
 // SELECT DISTINCT Tests.DeviceID FROM Tests
 QString deviceListStatement();
-// Replaces the line of a statement that begins with ORDER BY.
+// Replaces the line of a statement that begins with ORDER BY; a statement
+// without one gets the line added at its end.
 QString withOrderBy(const QString &statement, const QString &orderByLine);

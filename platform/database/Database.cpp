@@ -1,0 +1,198 @@
+#include "database/Database.h"
+
+#include "database/DatabaseError.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+
+QAtomicInt connectionCount;
+
+const char *const schema[] = {
+    "CREATE TABLE Tests (Counter INTEGER PRIMARY KEY AUTOINCREMENT, DeviceID TEXT COLLATE NOCASE,"
+    " SerialNo INTEGER, DateTime TEXT, AlcoholContent TEXT, ResultCode INTEGER, TestMode TEXT)",
+    "CREATE INDEX TestsDeviceSerial ON Tests (DeviceID, SerialNo)",
+    "CREATE INDEX TestsDateTime ON Tests (DateTime)",
+};
+
+[[noreturn]] void cannotOpen(const QString &path, const QString &reason)
+{
+    throw DatabaseError(QStringLiteral("Не удалось открыть базу данных %1: %2")
+                            .arg(QDir::toNativeSeparators(path), reason));
+}
+
+int primaryCode(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt() & 0xff;
+}
+
+bool isLockError(const QSqlError &error)
+{
+    const int code = primaryCode(error);
+    return code == 5 /* SQLITE_BUSY */ || code == 6 /* SQLITE_LOCKED */;
+}
+
+// An SQLite URI, so that the open never creates the file (mode=rw).
+QString fileUri(const QString &path, const char *mode)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=")
+        + QLatin1String(mode);
+}
+
+bool hasSqliteHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// Takes the file for this connection alone and checks that it holds a
+// readable table Tests; returns why not, or a null text.
+QString lockAndCheck(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")))
+        return query.lastError().databaseText();
+    // In exclusive locking mode the lock taken here stays until the
+    // connection closes.
+    if (!query.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+        if (isLockError(query.lastError()))
+            return QStringLiteral("база данных занята другой программой");
+        return QStringLiteral("файл повреждён или не является базой данных (%1)")
+            .arg(query.lastError().databaseText());
+    }
+    QString failure;
+    if (!query.exec(QStringLiteral(
+            "SELECT Counter, DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode FROM Tests LIMIT 1"))) {
+        const QSqlError error = query.lastError();
+        failure = primaryCode(error) == 1 /* SQLITE_ERROR: no such table or column */
+            ? QStringLiteral("в файле нет таблицы Tests с нужными полями")
+            : QStringLiteral("файл повреждён (%1)").arg(error.databaseText());
+    }
+    query.finish();
+    if (!query.exec(QStringLiteral("COMMIT")) && failure.isNull())
+        failure = query.lastError().databaseText();
+    return failure;
+}
+
+} // namespace
+
+Database::Database(const QString &path)
+    : path_(QFileInfo(path).absoluteFilePath())
+    , connectionName_(QStringLiteral("promilog-database-%1").arg(connectionCount.fetchAndAddRelaxed(1)))
+{
+}
+
+Database::~Database()
+{
+    close();
+}
+
+QString Database::defaultPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("prom.mdb"));
+}
+
+void Database::create(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString shown = QDir::toNativeSeparators(absolute);
+    QFile file(absolute);
+    // NewOnly refuses an existing file in the same step that creates it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(absolute))
+            throw DatabaseError(QStringLiteral("Файл %1 уже существует").arg(shown));
+        throw DatabaseError(QStringLiteral("Не удалось создать базу данных %1: %2").arg(shown, file.errorString()));
+    }
+    file.close();
+    const QString name = QStringLiteral("promilog-create-%1").arg(connectionCount.fetchAndAddRelaxed(1));
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(fileUri(absolute, "rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        if (!db.open()) {
+            failure = db.lastError().databaseText();
+        } else {
+            QSqlQuery query(db);
+            for (const char *statement : schema) {
+                if (!query.exec(QLatin1String(statement))) {
+                    failure = query.lastError().databaseText();
+                    break;
+                }
+            }
+            query.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isNull()) {
+        QFile::remove(absolute);
+        throw DatabaseError(QStringLiteral("Не удалось создать базу данных %1: %2").arg(shown, failure));
+    }
+}
+
+void Database::open()
+{
+    if (isOpen())
+        return;
+    const QFileInfo info(path_);
+    if (!info.exists())
+        cannotOpen(path_, QStringLiteral("файл не найден"));
+    if (!info.isFile())
+        cannotOpen(path_, QStringLiteral("это не файл"));
+    if (!info.isReadable() || !info.isWritable())
+        cannotOpen(path_, QStringLiteral("нет прав на чтение и запись файла"));
+    if (!hasSqliteHeader(path_))
+        cannotOpen(path_, QStringLiteral("файл не является базой данных"));
+
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+        db.setDatabaseName(fileUri(path_, "rw"));
+        // No busy wait: a file held by another program fails at once.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+        if (!db.open()) {
+            failure = db.lastError().databaseText();
+        } else {
+            failure = lockAndCheck(db);
+        }
+        if (!failure.isNull())
+            db.close();
+    }
+    if (!failure.isNull()) {
+        QSqlDatabase::removeDatabase(connectionName_);
+        cannotOpen(path_, failure);
+    }
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(connectionName_))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(connectionName_) && QSqlDatabase::database(connectionName_, false).isOpen();
+}
+
+QSqlDatabase Database::connection() const
+{
+    if (!QSqlDatabase::contains(connectionName_))
+        return {};
+    return QSqlDatabase::database(connectionName_, false);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Turns a statement of the Jet dialect into SQLite statements.
+namespace jet {
+
+// Another database file named in an IN clause, attached under `alias` for
+// the time of the statement.
+struct Attachment {
+    enum class Access {
+        Read,   // FROM t IN 'file'
+        Write,  // INSERT INTO t IN 'file'
+        Create, // SELECT ... INTO t IN 'file': the file may be new
+    };
+    QString alias;
+    QString file;
+    Access access = Access::Read;
+};
+
+struct Translation {
+    QList<Attachment> attachments;
+    // Run in this order as one transaction; the last one yields the rows or
+    // the number of rows affected.
+    QStringList statements;
+    bool yieldsRows = false;
+};
+
+// Throws DatabaseError when the statement cannot be translated.
+Translation translate(const QString &statement);
+
+// The SQLite text of a SELECT over one table that yields only the table's
+// Counter, in the statement's order. Throws DatabaseError.
+QString keySelect(const QString &statement);
+
+} // namespace jet

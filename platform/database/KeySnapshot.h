@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <vector>
+
+// Reads the first column of an SQLite SELECT as 64-bit keys, in the order
+// the statement gives. Throws DatabaseError.
+std::vector<qint64> readKeys(const QSqlDatabase &connection, const QString &sql);

@@ -1,0 +1,293 @@
+#include "database/ListQuery.h"
+
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "database/JetTranslator.h"
+#include "database/KeySnapshot.h"
+#include "database/TestRowColumns.h"
+
+#include <QCache>
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Rows are fetched in blocks of consecutive list positions, one query per
+// block; a screenful of the grid touches one or two blocks.
+constexpr int blockSize = 64;
+constexpr int cachedBlocks = 32;
+// Keeps the statements of a deletion well inside SQLite's variable limits.
+constexpr int deleteChunk = 500;
+
+[[noreturn]] void failWith(const QSqlError &error)
+{
+    throw DatabaseError(QStringLiteral("Ошибка базы данных: %1").arg(error.databaseText()));
+}
+
+QString keyList(const qint64 *first, const qint64 *last)
+{
+    QString list;
+    for (const qint64 *k = first; k != last; ++k) {
+        if (!list.isEmpty())
+            list += QLatin1Char(',');
+        list += QString::number(*k);
+    }
+    return list;
+}
+
+QVariant textValue(const QString &text)
+{
+    return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+} // namespace
+
+struct ListQuery::Impl {
+    explicit Impl(Database &db)
+        : database(db)
+    {
+    }
+
+    Database &database;
+    QString statement;
+    bool open = false;
+    std::vector<qint64> keys;
+    int current = -1; // 0-based; -1 with no rows
+    int disableDepth = 0;
+    bool resetPending = false;
+    mutable QCache<int, QList<TestRow>> blocks{cachedBlocks};
+
+    QSqlDatabase connection() const
+    {
+        QSqlDatabase db = database.connection();
+        if (!db.isOpen())
+            throw DatabaseError(QStringLiteral("База данных не открыта"));
+        return db;
+    }
+
+    const QList<TestRow> *block(int number) const
+    {
+        if (const QList<TestRow> *cached = blocks.object(number))
+            return cached;
+        const size_t first = size_t(number) * blockSize;
+        const size_t last = std::min(keys.size(), first + blockSize);
+        QSqlQuery query(connection());
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT %1 FROM Tests WHERE Counter IN (%2)")
+                            .arg(QLatin1String(testcolumns::selectList),
+                                 keyList(keys.data() + first, keys.data() + last))))
+            failWith(query.lastError());
+        QHash<qint64, TestRow> found;
+        while (query.next()) {
+            const TestRow row = testcolumns::rowFromRecord(query.record());
+            found.insert(row.counter, row);
+        }
+        auto *rows = new QList<TestRow>;
+        rows->reserve(qsizetype(last - first));
+        for (size_t i = first; i < last; ++i) {
+            TestRow row = found.value(keys[i]);
+            row.counter = keys[i];
+            rows->append(row);
+        }
+        blocks.insert(number, rows);
+        return rows;
+    }
+};
+
+ListQuery::ListQuery(Database &database, QObject *parent)
+    : QObject(parent)
+    , d(new Impl(database))
+{
+}
+
+ListQuery::~ListQuery()
+{
+    delete d;
+}
+
+void ListQuery::setStatement(const QString &jetStatement)
+{
+    d->statement = jetStatement;
+}
+
+QString ListQuery::statement() const
+{
+    return d->statement;
+}
+
+void ListQuery::open()
+{
+    close();
+    const QString sql = jet::keySelect(d->statement);
+    d->keys = readKeys(d->connection(), sql);
+    d->open = true;
+    d->current = d->keys.empty() ? -1 : 0;
+    notifyReset();
+    emit afterScroll();
+}
+
+void ListQuery::close()
+{
+    if (!d->open)
+        return;
+    d->open = false;
+    d->keys.clear();
+    d->keys.shrink_to_fit();
+    d->blocks.clear();
+    d->current = -1;
+    notifyReset();
+}
+
+bool ListQuery::isOpen() const
+{
+    return d->open;
+}
+
+int ListQuery::recordCount() const
+{
+    return int(d->keys.size());
+}
+
+int ListQuery::recNo() const
+{
+    return d->current < 0 ? -1 : d->current + 1;
+}
+
+void ListQuery::setRecNo(int recNo)
+{
+    if (d->keys.empty())
+        return;
+    const int index = std::clamp(recNo, 1, recordCount()) - 1;
+    if (index == d->current)
+        return;
+    d->current = index;
+    emit afterScroll();
+}
+
+TestRow ListQuery::row(int index) const
+{
+    if (index < 0 || size_t(index) >= d->keys.size())
+        return {};
+    try {
+        return d->block(index / blockSize)->at(index % blockSize);
+    } catch (const DatabaseError &) {
+        // Views ask for rows while painting, where an exception cannot
+        // travel; the row reads empty until the database answers again.
+        TestRow row;
+        row.counter = d->keys[size_t(index)];
+        return row;
+    }
+}
+
+qint64 ListQuery::bookmark(int index) const
+{
+    if (index < 0 || size_t(index) >= d->keys.size())
+        return 0;
+    return d->keys[size_t(index)];
+}
+
+int ListQuery::indexOfBookmark(qint64 bookmark) const
+{
+    const auto it = std::find(d->keys.begin(), d->keys.end(), bookmark);
+    return it == d->keys.end() ? -1 : int(it - d->keys.begin());
+}
+
+void ListQuery::gotoBookmark(qint64 bookmark)
+{
+    const int index = indexOfBookmark(bookmark);
+    if (index >= 0)
+        setRecNo(index + 1);
+}
+
+qint64 ListQuery::append(const TestRow &row)
+{
+    if (!d->open)
+        throw DatabaseError(QStringLiteral("Список не открыт"));
+    QSqlQuery query(d->connection());
+    query.prepare(QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
+                                 " VALUES (?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(textValue(row.deviceId));
+    query.addBindValue(row.serialNo);
+    query.addBindValue(textValue(testcolumns::dateTimeText(row.dateTime)));
+    query.addBindValue(textValue(row.alcoholContent));
+    query.addBindValue(row.resultCode);
+    query.addBindValue(textValue(row.testMode));
+    if (!query.exec())
+        failWith(query.lastError());
+    const qint64 counter = query.lastInsertId().toLongLong();
+    const int last = recordCount();
+    d->keys.push_back(counter);
+    d->blocks.remove(last / blockSize);
+    d->current = last;
+    if (d->disableDepth > 0)
+        d->resetPending = true;
+    else
+        emit rowsAppended(last, last);
+    emit afterScroll();
+    return counter;
+}
+
+void ListQuery::deleteRows(const QList<qint64> &bookmarks)
+{
+    if (bookmarks.isEmpty())
+        return;
+    QSqlDatabase db = d->connection();
+    if (!db.transaction())
+        failWith(db.lastError());
+    for (qsizetype i = 0; i < bookmarks.size(); i += deleteChunk) {
+        const qsizetype n = std::min<qsizetype>(deleteChunk, bookmarks.size() - i);
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("DELETE FROM Tests WHERE Counter IN (%1)")
+                            .arg(keyList(bookmarks.constData() + i, bookmarks.constData() + i + n)))) {
+            const QSqlError error = query.lastError();
+            query.finish();
+            db.rollback();
+            failWith(error);
+        }
+    }
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        failWith(error);
+    }
+    const QSet<qint64> gone(bookmarks.cbegin(), bookmarks.cend());
+    std::erase_if(d->keys, [&gone](qint64 key) { return gone.contains(key); });
+    d->blocks.clear();
+    d->current = d->keys.empty() ? -1 : std::min(std::max(d->current, 0), recordCount() - 1);
+    notifyReset();
+    emit afterScroll();
+}
+
+void ListQuery::disableControls()
+{
+    ++d->disableDepth;
+}
+
+void ListQuery::enableControls()
+{
+    if (d->disableDepth == 0)
+        return;
+    if (--d->disableDepth == 0 && d->resetPending) {
+        d->resetPending = false;
+        emit dataReset();
+        emit afterScroll();
+    }
+}
+
+bool ListQuery::controlsDisabled() const
+{
+    return d->disableDepth > 0;
+}
+
+void ListQuery::notifyReset()
+{
+    if (d->disableDepth > 0)
+        d->resetPending = true;
+    else
+        emit dataReset();
+}

@@ -1,0 +1,126 @@
+#include "database/ScratchQuery.h"
+
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "database/JetTranslator.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+
+[[noreturn]] void failWith(const QSqlError &error)
+{
+    throw DatabaseError(QStringLiteral("Ошибка базы данных: %1").arg(error.databaseText()));
+}
+
+QString modeOf(jet::Attachment::Access access)
+{
+    switch (access) {
+    case jet::Attachment::Access::Read:
+        return QStringLiteral("?mode=ro");
+    case jet::Attachment::Access::Write:
+        return QStringLiteral("?mode=rw");
+    case jet::Attachment::Access::Create:
+        break;
+    }
+    return QStringLiteral("?mode=rwc");
+}
+
+// The other files of a statement stay attached only while it runs.
+class Attachments {
+public:
+    Attachments(QSqlDatabase &db, const QList<jet::Attachment> &attachments)
+        : db_(db)
+    {
+        for (const jet::Attachment &a : attachments) {
+            const QString path = QFileInfo(a.file).absoluteFilePath();
+            if (a.access != jet::Attachment::Access::Create && !QFileInfo::exists(path))
+                throw DatabaseError(QStringLiteral("Файл %1 не найден").arg(a.file));
+            QSqlQuery query(db_);
+            query.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(a.alias));
+            // Only the target of an export may be created; a source is
+            // never written.
+            query.addBindValue(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + modeOf(a.access));
+            if (!query.exec())
+                throw DatabaseError(QStringLiteral("Не удалось открыть файл %1: %2")
+                                        .arg(a.file, query.lastError().databaseText()));
+            aliases_.append(a.alias);
+        }
+    }
+    ~Attachments()
+    {
+        for (const QString &alias : std::as_const(aliases_)) {
+            QSqlQuery query(db_);
+            query.exec(QStringLiteral("DETACH DATABASE %1").arg(alias));
+        }
+    }
+    Attachments(const Attachments &) = delete;
+    Attachments &operator=(const Attachments &) = delete;
+
+private:
+    QSqlDatabase &db_;
+    QStringList aliases_;
+};
+
+struct Outcome {
+    QList<QSqlRecord> rows;
+    int affected = 0;
+};
+
+Outcome run(Database &database, const QString &jetStatement)
+{
+    const jet::Translation translation = jet::translate(jetStatement);
+    QSqlDatabase db = database.connection();
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("База данных не открыта"));
+    Attachments attachments(db, translation.attachments);
+    const bool several = translation.statements.size() > 1;
+    if (several && !db.transaction())
+        failWith(db.lastError());
+    Outcome outcome;
+    try {
+        for (const QString &sql : translation.statements) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.exec(sql))
+                failWith(query.lastError());
+            if (&sql == &translation.statements.last()) {
+                if (translation.yieldsRows) {
+                    while (query.next())
+                        outcome.rows.append(query.record());
+                    if (query.lastError().isValid())
+                        failWith(query.lastError());
+                } else {
+                    outcome.affected = query.numRowsAffected();
+                }
+            }
+        }
+        if (several && !db.commit())
+            failWith(db.lastError());
+    } catch (...) {
+        if (several)
+            db.rollback();
+        throw;
+    }
+    return outcome;
+}
+
+} // namespace
+
+ScratchQuery::ScratchQuery(Database &database)
+    : database_(database)
+{
+}
+
+QList<QSqlRecord> ScratchQuery::open(const QString &jetStatement)
+{
+    return run(database_, jetStatement).rows;
+}
+
+int ScratchQuery::execute(const QString &jetStatement)
+{
+    return run(database_, jetStatement).affected;
+}

@@ -1,0 +1,17 @@
+#include "database/SqliteHandle.h"
+
+#include "database/DatabaseError.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+sqlite3 *sqliteHandle(const QSqlDatabase &connection)
+{
+    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(QStringLiteral("База данных не открыта"));
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    if (!db)
+        throw DatabaseError(QStringLiteral("База данных не открыта"));
+    return db;
+}

@@ -1,0 +1,73 @@
+#include "DatabaseFixture.h"
+
+#include "database/Database.h"
+#include "database/TestRowColumns.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace dbfixture {
+
+TestRow row(const QString &deviceId, int serialNo, const QString &dateTime, int resultCode, const QString &alcohol,
+            const QString &mode)
+{
+    TestRow r;
+    r.deviceId = deviceId;
+    r.serialNo = serialNo;
+    r.dateTime = testcolumns::dateTimeFromText(dateTime);
+    r.alcoholContent = alcohol;
+    r.resultCode = resultCode;
+    r.testMode = mode;
+    return r;
+}
+
+namespace {
+
+void withConnection(const QString &path, const std::function<void(QSqlDatabase &)> &work)
+{
+    const QString name = QStringLiteral("fixture");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+void createWith(const QString &path, const QList<TestRow> &rows)
+{
+    Database::create(path);
+    withConnection(path, [&rows](QSqlDatabase &db) {
+        db.transaction();
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode,"
+                                     " TestMode) VALUES (?, ?, ?, ?, ?, ?)"));
+        for (const TestRow &r : rows) {
+            query.addBindValue(r.deviceId);
+            query.addBindValue(r.serialNo);
+            query.addBindValue(testcolumns::dateTimeText(r.dateTime));
+            query.addBindValue(r.alcoholContent);
+            query.addBindValue(r.resultCode);
+            query.addBindValue(r.testMode);
+            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        }
+        db.commit();
+    });
+}
+
+void execRaw(const QString &path, const QStringList &statements)
+{
+    withConnection(path, [&statements](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        for (const QString &sql : statements)
+            QVERIFY2(query.exec(sql), qPrintable(sql + QStringLiteral(": ") + query.lastError().text()));
+    });
+}
+
+} // namespace dbfixture

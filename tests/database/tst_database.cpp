@@ -1,0 +1,134 @@
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+
+#include "DatabaseFixture.h"
+#include "TestSupport.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void createMakesTableAndIndexes();
+    void createRefusesExistingFile();
+    void openRejects_data();
+    void openRejects();
+    void secondConnectionIsRefused();
+    void defaultPathIsBesideTheExecutable();
+
+private:
+    QTemporaryDir dir_;
+};
+
+namespace {
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+void TestDatabase::createMakesTableAndIndexes()
+{
+    const QString path = dir_.filePath(QStringLiteral("new.mdb"));
+    Database::create(path);
+    Database db(path);
+    db.open();
+    QVERIFY(db.isOpen());
+    QSqlQuery q(db.connection());
+    QVERIFY(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='Tests' ORDER BY name")));
+    QStringList indexes;
+    while (q.next())
+        indexes << q.value(0).toString();
+    QCOMPARE(indexes, (QStringList{QStringLiteral("TestsDateTime"), QStringLiteral("TestsDeviceSerial")}));
+    QVERIFY(q.exec(QStringLiteral("SELECT Counter, DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode FROM Tests")));
+    QVERIFY(!q.next());
+}
+
+void TestDatabase::createRefusesExistingFile()
+{
+    const QString path = dir_.filePath(QStringLiteral("existing.mdb"));
+    write(path, "keep me");
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, Database::create(path));
+    QCOMPARE(contents(path), QByteArray("keep me"));
+}
+
+void TestDatabase::openRejects_data()
+{
+    QTest::addColumn<QByteArray>("bytes");   // file contents; null: no file at all
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing file") << QByteArray() << QStringLiteral("файл не найден");
+    QTest::newRow("empty file") << QByteArray("") << QStringLiteral("не является базой данных");
+    QTest::newRow("text file") << QByteArray("DeviceID;SerialNo\n123-A391;1\n") << QStringLiteral("не является базой данных");
+    QByteArray damaged("SQLite format 3\0", 16);
+    damaged += QByteArray(4080, '\x5a');
+    QTest::newRow("damaged database") << damaged << QStringLiteral("повреждён");
+}
+
+void TestDatabase::openRejects()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString path = dir_.filePath(QStringLiteral("bad-%1.mdb").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    if (!bytes.isNull())
+        write(path, bytes);
+    Database db(path);
+    try {
+        db.open();
+        QFAIL("open() accepted the file");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Не удалось открыть базу данных ")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+    }
+    QVERIFY(!db.isOpen());
+    QCOMPARE(QFileInfo::exists(path), !bytes.isNull());
+    if (!bytes.isNull())
+        QCOMPARE(contents(path), bytes);
+}
+
+void TestDatabase::secondConnectionIsRefused()
+{
+    const QString path = dir_.filePath(QStringLiteral("held.mdb"));
+    dbfixture::createWith(path, {dbfixture::row(QStringLiteral("1-A391"), 1, QStringLiteral("2016-05-17 09:05:07"))});
+    {
+        const QString other = dir_.filePath(QStringLiteral("no-tests.mdb"));
+        dbfixture::execRaw(other, {QStringLiteral("CREATE TABLE Other (x)")});
+        Database noTests(other);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, noTests.open());
+    }
+    Database first(path);
+    first.open();
+    Database second(path);
+    try {
+        second.open();
+        QFAIL("a second connection opened a held file");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("занята другой программой")), qPrintable(e.message()));
+    }
+    QVERIFY(first.isOpen());
+    QSqlQuery q(first.connection());
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Tests")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    q.finish();
+    first.close();
+    second.open();
+    QVERIFY(second.isOpen());
+}
+
+void TestDatabase::defaultPathIsBesideTheExecutable()
+{
+    QCOMPARE(Database::defaultPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/prom.mdb"));
+}
+
+PROMILOG_TEST_MAIN(TestDatabase)
+#include "tst_database.moc"
