@@ -326,9 +326,6 @@ void TestGrid::deleteCurrentOrSelected()
     for (qint64 bookmark : std::as_const(doomed))
         selection_.set(bookmark, false);
     emit rowSelectionChanged();
-    const int rows = model_->rowCount();
-    if (rows > 0)
-        query->setRecNo(std::clamp(row, 0, rows - 1) + 1);
 }
 
 void TestGrid::showFindDialog()

@@ -1,13 +1,10 @@
 #include "grid/TestListModel.h"
 
-#include "database/DatabaseError.h"
 #include "database/ListQuery.h"
 #include "grid/GridColumns.h"
 
-#include <algorithm>
-
 TestListModel::TestListModel(QObject *parent)
-    : QAbstractTableModel(parent), cache_([this](int first, int count) { return fetch(first, count); })
+    : QAbstractTableModel(parent)
 {
 }
 
@@ -26,7 +23,6 @@ void TestListModel::setQuery(ListQuery *query)
 void TestListModel::reload()
 {
     beginResetModel();
-    cache_.clear();
     rows_ = query_ && query_->isOpen() ? query_->recordCount() : 0;
     endResetModel();
 }
@@ -35,30 +31,14 @@ void TestListModel::appendRows(int first, int last)
 {
     if (last < first)
         return;
-    // Appended rows may land in a block that was cached short.
-    cache_.clear();
     beginInsertRows({}, first, last);
     rows_ = query_->recordCount();
     endInsertRows();
 }
 
-QList<TestRow> TestListModel::fetch(int first, int count) const
+TestRow TestListModel::testRow(int row) const
 {
-    QList<TestRow> rows;
-    const int end = std::min(first + count, rows_);
-    rows.reserve(std::max(0, end - first));
-    try {
-        for (int index = first; index < end; ++index)
-            rows.append(query_->row(index));
-    } catch (const DatabaseError &) {
-        // A row that cannot be read shows empty; painting must never throw.
-    }
-    return rows;
-}
-
-const TestRow &TestListModel::testRow(int row)
-{
-    return cache_.row(row);
+    return query_ ? query_->row(row) : TestRow();
 }
 
 qint64 TestListModel::bookmark(int row) const
@@ -66,9 +46,9 @@ qint64 TestListModel::bookmark(int row) const
     return query_->bookmark(row);
 }
 
-QStringList TestListModel::cellTexts(int row)
+QStringList TestListModel::cellTexts(int row) const
 {
-    const TestRow &test = testRow(row);
+    const TestRow test = testRow(row);
     QStringList cells;
     for (int column = 0; column < gridcolumns::Count; ++column)
         cells.append(gridcolumns::cellText(test, column));
@@ -89,7 +69,7 @@ QVariant TestListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rows_)
         return {};
-    const TestRow &test = cache_.row(index.row());
+    const TestRow test = testRow(index.row());
     switch (role) {
     case Qt::DisplayRole: return gridcolumns::cellText(test, index.column());
     case Qt::ForegroundRole:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/RowCache.h"
+#include "database/TestRow.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -17,8 +17,8 @@ struct CellParams {
 };
 using CellParamsCallback = std::function<void(const TestRow &row, CellParams &params)>;
 
-// The five columns over the list query; rows are read through a block cache
-// only when the view asks for them.
+// The five columns over the list query. Rows are read only when the view
+// asks for them; the list query keeps the recently read blocks.
 class TestListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -28,9 +28,9 @@ public:
     ListQuery *query() const { return query_; }
     void setCellParamsCallback(CellParamsCallback callback) { cellParams_ = std::move(callback); }
 
-    const TestRow &testRow(int row);
+    TestRow testRow(int row) const;
     qint64 bookmark(int row) const;
-    QStringList cellTexts(int row);
+    QStringList cellTexts(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -41,10 +41,8 @@ public:
 private:
     void reload();
     void appendRows(int first, int last);
-    QList<TestRow> fetch(int first, int count) const;
 
     ListQuery *query_ = nullptr;
     int rows_ = 0;
-    mutable RowCache cache_;
     CellParamsCallback cellParams_;
 };

@@ -1,0 +1,18 @@
+#include "app/Application.h"
+
+#include "app/Guarded.h"
+#include "messages/Messages.h"
+
+PromilogApplication::PromilogApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QString::fromUtf8(messages::ApplicationTitle));
+    setOrganizationName(QStringLiteral("korvel"));
+}
+
+bool PromilogApplication::notify(QObject *receiver, QEvent *event)
+{
+    bool handled = false;
+    runGuarded(activeWindow(), [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}

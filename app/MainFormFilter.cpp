@@ -1,0 +1,158 @@
+#include "app/DatePicker.h"
+#include "app/Inputnumberunit.h"
+#include "app/Mainunit.h"
+#include "app/StatusPanels.h"
+#include "database/ListQuery.h"
+#include "database/ListStatement.h"
+#include "grid/TestGrid.h"
+
+#include <QComboBox>
+#include <QSqlRecord>
+#include <QToolButton>
+
+namespace {
+
+// The list statement as it stands, without the blanks and control characters
+// around it, for comparison with a freshly built one.
+QString trimmedStatement(const QString &statement)
+{
+    qsizetype first = 0;
+    qsizetype last = statement.size();
+    while (first < last && statement.at(first).unicode() <= u' ')
+        ++first;
+    while (last > first && statement.at(last - 1).unicode() <= u' ')
+        --last;
+    return statement.mid(first, last - first);
+}
+
+} // namespace
+
+void TMainForm::ApplyFilter()
+{
+    FilterState filter;
+    filter.dateFilterOn = FilterSpeedButton->isChecked();
+    FilterSpeedButton->setToolTip(filter.dateFilterOn ? QStringLiteral("Показаны записи за выбранный промежуток")
+                                                      : QStringLiteral("Показать записи за выбранный промежуток"));
+    filter.from = DateTimePicker1->date();
+    filter.to = DateTimePicker2->date();
+    filter.deviceIndex = DeviceComboBox->currentIndex();
+    filter.deviceText = DeviceComboBox->currentText();
+
+    const QString statement = listStatement(filter);
+    if (trimmedStatement(ADOMainQuery->statement()) == statement)
+        return;
+
+    ADOMainQuery->disableControls();
+    TestsDBGridEh->clearSortMarkers();
+    TestsDBGridEh->clearSelectedRows();
+    try {
+        ADOMainQuery->close();
+        ADOMainQuery->setStatement(statement);
+        openConnection();
+        ADOMainQuery->open();
+    } catch (...) {
+        ADOMainQuery->enableControls();
+        throw;
+    }
+    ADOMainQuery->enableControls();
+}
+
+void TMainForm::FillDeviceList()
+{
+    DeviceComboBox->clear();
+    DeviceComboBox->addItem(QStringLiteral("Все"));
+    // The caller picks the entry to show.
+    DeviceComboBox->setCurrentIndex(-1);
+    openConnection();
+    const QList<QSqlRecord> devices = ADOTempQuery.open(deviceListStatement());
+    for (const QSqlRecord &device : devices)
+        DeviceComboBox->addItem(device.value(QStringLiteral("DeviceID")).toString());
+}
+
+void TMainForm::SelectDevice(const QString &deviceId)
+{
+    int index = DeviceComboBox->findText(deviceId, Qt::MatchFixedString);
+    if (index < 0) {
+        DeviceComboBox->addItem(deviceId);
+        index = DeviceComboBox->count() - 1;
+    }
+    DeviceComboBox->setCurrentIndex(index);
+    ApplyFilter();
+}
+
+void TMainForm::DeviceComboBoxChange()
+{
+    ApplyFilter();
+}
+
+void TMainForm::FilterClick()
+{
+    ApplyFilter();
+}
+
+void TMainForm::DateChange()
+{
+    FilterSpeedButton->setChecked(true);
+    ApplyFilter();
+}
+
+void TMainForm::FindButtonClick()
+{
+    TestsDBGridEh->showFindDialog();
+    TestsDBGridEh->setFocus();
+}
+
+void TMainForm::ADOMainQueryAfterScroll()
+{
+    if (IsLoading) {
+        InfoStatusBar->setPanelText(0, QStringLiteral("Загрузка данных"));
+        InfoStatusBar->setPanelText(1, QString());
+        InfoStatusBar->setPanelText(2, QString());
+        return;
+    }
+    if (ADOMainQuery->controlsDisabled())
+        return;
+    const bool open = ADOMainQuery->isOpen();
+    InfoStatusBar->setPanelText(
+        0, QStringLiteral("Показано записей: ") + QString::number(open ? ADOMainQuery->recordCount() : 0));
+    const int position = open ? ADOMainQuery->recNo() : -1;
+    InfoStatusBar->setPanelText(1, QStringLiteral("Текущая запись: ") + QString::number(position < 0 ? 0 : position));
+    TestsDBGridEhSelectionChanged();
+}
+
+void TMainForm::TestsDBGridEhSelectionChanged()
+{
+    const int selected = TestsDBGridEh->selectedCount();
+    InfoStatusBar->setPanelText(2, selected > 0 ? QStringLiteral("Выбрано: ") + QString::number(selected) : QString());
+}
+
+void TMainForm::TestsDBGridEhGetCellParams(const TestRow &row, CellParams &params)
+{
+    switch (row.resultCode) {
+    case 0: params.font = QColor(0, 128, 0); break;
+    case 1: params.font = QColor(255, 0, 0); break;
+    case 4:
+    case 5:
+        params.font = QColor(0, 0, 255);
+        params.background = QColor(255, 255, 0);
+        break;
+    default: params.font = QColor(0, 0, 255); break;
+    }
+}
+
+void TMainForm::NumberSpeedButtonClick()
+{
+    if (!InputNumberForm || InputNumberForm->exec() != QDialog::Accepted)
+        return;
+    // The digits typed, read as a number, so 1234 picks 1234-A391 although
+    // the field shows the cleared fifth position as 0; then the text as shown,
+    // for a stored number written some other way.
+    const QString typed = InputNumberForm->instrumentNumber();
+    int index = typed.isEmpty() ? -1 : DeviceComboBox->findText(typed, Qt::MatchFixedString);
+    if (index < 0)
+        index = DeviceComboBox->findText(InputNumberForm->shownText(), Qt::MatchFixedString);
+    if (index < 0)
+        return;
+    DeviceComboBox->setCurrentIndex(index);
+    DeviceComboBoxChange();
+}

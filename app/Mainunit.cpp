@@ -1,0 +1,227 @@
+#include "app/Mainunit.h"
+
+#include "app/DatePicker.h"
+#include "app/Guarded.h"
+#include "database/ListQuery.h"
+#include "grid/TestGrid.h"
+#include "messages/Messages.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QToolButton>
+
+QString MainFormOptions::defaultTemplatePath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("report.fr3"));
+}
+
+std::unique_ptr<QSettings> MainFormOptions::defaultSettings()
+{
+    return std::make_unique<QSettings>(QStringLiteral("korvel"), QStringLiteral("Promilog"));
+}
+
+TMainForm::TMainForm(MainFormOptions options, QWidget *parent)
+    : QWidget(parent),
+      MainADOConnection(options.databasePath),
+      ADOMainQuery(new ListQuery(MainADOConnection, this)),
+      ADOTempQuery(MainADOConnection),
+      options_(std::move(options))
+{
+    buildLayout();
+    setWindowTitle(QString::fromUtf8(messages::ApplicationTitle) + QStringLiteral(" 1.05"));
+    IsLoading = false;
+    TestsDBGridEh->setQuery(ADOMainQuery);
+    TestsDBGridEh->setCellParamsCallback(
+        [this](const TestRow &row, CellParams &params) { TestsDBGridEhGetCellParams(row, params); });
+    connectHandlers();
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect placed = geometry();
+        placed.moveCenter(screen->availableGeometry().center());
+        move(placed.topLeft());
+    }
+}
+
+TMainForm::~TMainForm() = default;
+
+template <class Sender, class Signal>
+void TMainForm::bind(Sender *sender, Signal signal, void (TMainForm::*handler)())
+{
+    connect(sender, signal, this, [this, handler] { runGuarded(this, [this, handler] { (this->*handler)(); }); });
+}
+
+void TMainForm::connectHandlers()
+{
+    // Window frame.
+    bind(CloseBitBtn, &QPushButton::clicked, &TMainForm::CloseBtnClick);
+
+    // Test list and filter.
+    bind(DeviceComboBox, &QComboBox::activated, &TMainForm::DeviceComboBoxChange);
+    bind(FilterSpeedButton, &QToolButton::clicked, &TMainForm::FilterClick);
+    bind(DateTimePicker1, &DatePicker::calendarClosed, &TMainForm::DateChange);
+    bind(DateTimePicker2, &DatePicker::calendarClosed, &TMainForm::DateChange);
+    bind(FindButton, &QPushButton::clicked, &TMainForm::FindButtonClick);
+    connect(ADOMainQuery, &ListQuery::afterScroll, this, &TMainForm::ADOMainQueryAfterScroll);
+    connect(TestsDBGridEh, &TestGrid::rowSelectionChanged, this, &TMainForm::TestsDBGridEhSelectionChanged);
+
+    // Instrument-number dialog.
+    bind(NumberSpeedButton, &QToolButton::clicked, &TMainForm::NumberSpeedButtonClick);
+
+    // Loading from the instrument: bind the load handlers here.
+
+    // Printing: bind the print handlers here.
+
+    // Export and import: bind the export and import handlers here.
+}
+
+std::unique_ptr<QSettings> TMainForm::openSettings() const
+{
+    std::unique_ptr<QSettings> settings = options_.settings ? options_.settings() : nullptr;
+    if (settings && settings->status() != QSettings::NoError)
+        return nullptr;
+    return settings;
+}
+
+void TMainForm::openConnection()
+{
+    if (!MainADOConnection.isOpen())
+        MainADOConnection.open();
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        activateOnce();
+    return QWidget::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Where no window manager hands out the focus (a bare X server), the
+    // window is never activated; the first showing stands in for it.
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        QTimer::singleShot(0, this, &TMainForm::activateOnce);
+    }
+}
+
+void TMainForm::activateOnce()
+{
+    // Returning from a modal window or a message box activates the window
+    // again; preparing it a second time would move it back to its stored place
+    // and reset the operator's filter.
+    if (activated_)
+        return;
+    activated_ = true;
+    runGuarded(this, [this] { FormActivate(); });
+}
+
+void TMainForm::FormActivate()
+{
+    LoadSettings();
+    ReportLoaded = LoadReportTemplate && LoadReportTemplate(options_.templatePath);
+    PrintBitBtn->setEnabled(ReportLoaded);
+    const QDate today = options_.today();
+    DateTimePicker2->setDate(today);
+    DateTimePicker1->setDate(today.addDays(-6));
+    FilterSpeedButton->setChecked(true);
+    FilterClick();
+    FillDeviceList();
+    DeviceComboBox->setCurrentIndex(0);
+    if (!ADOMainQuery->isOpen()) {
+        openConnection();
+        ADOMainQuery->open();
+    }
+}
+
+void TMainForm::FormResize()
+{
+    CloseBitBtn->move(CloseBitBtn->x(), RightPanel->height() - CloseBitBtn->height() - 25);
+    URLLabel->move(URLLabel->x(), RightPanel->height() - URLLabel->height() - 100);
+}
+
+void TMainForm::CloseBtnClick()
+{
+    close();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    return messages::show(this, {QStringLiteral("Выйти из программы?"), QStringLiteral("Выход"),
+                                 messages::Icon::Question, messages::Buttons::YesNo})
+           == messages::Answer::Yes;
+}
+
+void TMainForm::FormClose()
+{
+    SaveSettings();
+    ADOMainQuery->close();
+    if (ReportLoaded && ClearReport)
+        ClearReport();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    runGuarded(this, [this] { FormClose(); });
+    event->accept();
+}
+
+QUrl TMainForm::makerPage()
+{
+    return QUrl(QStringLiteral("https://example.org/promilog/"));
+}
+
+void TMainForm::URLLabelMouseEnter()
+{
+    QFont font = URLLabel->font();
+    font.setUnderline(true);
+    URLLabel->setFont(font);
+    QPalette palette = URLLabel->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    URLLabel->setPalette(palette);
+}
+
+void TMainForm::URLLabelMouseLeave()
+{
+    QFont font = URLLabel->font();
+    font.setUnderline(false);
+    URLLabel->setFont(font);
+    QPalette palette = URLLabel->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    URLLabel->setPalette(palette);
+}
+
+void TMainForm::URLLabelClick()
+{
+    // A page that cannot be opened is not worth a message.
+    QDesktopServices::openUrl(makerPage());
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == URLLabel) {
+        switch (event->type()) {
+        case QEvent::Enter: URLLabelMouseEnter(); break;
+        case QEvent::Leave: URLLabelMouseLeave(); break;
+        case QEvent::MouseButtonRelease: URLLabelClick(); break;
+        default: break;
+        }
+    } else if (watched == RightPanel && event->type() == QEvent::Resize) {
+        FormResize();
+    }
+    return QWidget::eventFilter(watched, event);
+}

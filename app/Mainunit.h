@@ -1,0 +1,155 @@
+#pragma once
+
+#include "database/Database.h"
+#include "database/ScratchQuery.h"
+#include "grid/TestListModel.h"
+
+#include <QDate>
+#include <QSettings>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class DatePicker;
+class ListQuery;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class StatusPanels;
+class TestGrid;
+class TInputNumberForm;
+class TLoadForm;
+
+using SettingsFactory = std::function<std::unique_ptr<QSettings>()>;
+
+// Where the main window finds its files and settings; tests point these at
+// temporary ones.
+struct MainFormOptions {
+    QString databasePath = Database::defaultPath();
+    QString templatePath = defaultTemplatePath();
+    SettingsFactory settings = defaultSettings;
+    std::function<QDate()> today = &QDate::currentDate;
+
+    static QString defaultTemplatePath();  // report.fr3 beside the executable
+    static std::unique_ptr<QSettings> defaultSettings();
+};
+
+// The main window. Its handlers are spread over several files, one per
+// feature; each feature declares its handlers in its own block below and
+// binds them in connectHandlers() (Mainunit.cpp).
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMainForm(MainFormOptions options = {}, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    const MainFormOptions &options() const { return options_; }
+    // Null when the settings cannot be opened.
+    std::unique_ptr<QSettings> openSettings() const;
+
+    // ---- Fields -------------------------------------------------------------
+    bool IsLoading = false;
+    bool ReportLoaded = false;
+    qint32 PrintIndex = 0;
+    qint32 PrintCount = 0;
+
+    // The other two windows, set by start-up right after creating them.
+    TInputNumberForm *InputNumberForm = nullptr;
+    TLoadForm *LoadForm = nullptr;
+
+    // ---- Controls -----------------------------------------------------------
+    QWidget *RightPanel;
+    QGroupBox *DataBaseGroupBox;
+    QPushButton *LoadBitBtn;
+    QPushButton *PrintBitBtn;
+    QPushButton *ExportBitBtn;
+    QPushButton *ImportBitBtn;
+    QLabel *URLLabel;
+    QPushButton *CloseBitBtn;
+
+    QWidget *MainPanel;
+    QGroupBox *FilterGroupBox;
+    QGroupBox *DeviceGroupBox;
+    QComboBox *DeviceComboBox;
+    QToolButton *NumberSpeedButton;
+    QGroupBox *DateGroupBox;
+    QLabel *FromLabel;
+    DatePicker *DateTimePicker1;
+    QLabel *ToLabel;
+    DatePicker *DateTimePicker2;
+    QToolButton *FilterSpeedButton;
+    QPushButton *FindButton;
+    TestGrid *TestsDBGridEh;
+    StatusPanels *InfoStatusBar;
+
+    // ---- Database -----------------------------------------------------------
+    Database MainADOConnection;
+    ListQuery *ADOMainQuery;
+    ScratchQuery ADOTempQuery;
+    // The list query opens the connection on first use.
+    void openConnection();
+
+    // ---- Window frame (Mainunit.cpp, MainFormSettings.cpp) ------------------
+    void FormActivate();
+    void FormResize();
+    void CloseBtnClick();
+    bool FormCloseQuery();
+    void FormClose();
+    void URLLabelMouseEnter();
+    void URLLabelMouseLeave();
+    void URLLabelClick();
+    void LoadSettings();
+    void SaveSettings();
+    bool activationDone() const { return activated_; }
+    static QUrl makerPage();
+
+    // ---- Test list and filter (MainFormFilter.cpp) --------------------------
+    void ApplyFilter();
+    void FillDeviceList();
+    void SelectDevice(const QString &deviceId);
+    void DeviceComboBoxChange();
+    void FilterClick();
+    void DateChange();
+    void FindButtonClick();
+    void ADOMainQueryAfterScroll();
+    void TestsDBGridEhSelectionChanged();
+    void TestsDBGridEhGetCellParams(const TestRow &row, CellParams &params);
+
+    // ---- Instrument-number dialog (MainFormFilter.cpp) ----------------------
+    void NumberSpeedButtonClick();
+
+    // ---- Loading from the instrument (MainFormLoad.cpp) ---------------------
+    // Declarations of the load handlers go here.
+
+    // ---- Printing (MainFormPrint.cpp) ---------------------------------------
+    // Declarations of the print handlers go here. The activation sequence
+    // asks LoadReportTemplate(templatePath) whether a template was loaded and
+    // FormClose calls ClearReport when one was; unset, printing stays off.
+    std::function<bool(const QString &templatePath)> LoadReportTemplate;
+    std::function<void()> ClearReport;
+
+    // ---- Export and import (MainFormExchange.cpp) ---------------------------
+    // Declarations of the export and import handlers go here.
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildLayout();
+    void connectHandlers();
+    void activateOnce();
+    // Binds a control's signal to a handler that runs guarded.
+    template <class Sender, class Signal>
+    void bind(Sender *sender, Signal signal, void (TMainForm::*handler)());
+
+    MainFormOptions options_;
+    bool activated_ = false;
+    bool shownBefore_ = false;
+};
