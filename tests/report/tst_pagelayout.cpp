@@ -1,0 +1,212 @@
+#include "MemoryDataset.h"
+#include "TestSupport.h"
+
+#include "report/PageLayout.h"
+#include "report/TemplateReader.h"
+
+namespace {
+
+// A page of 100 mm with no margins is 377.95 px: a 37.95 px footer leaves
+// exactly 340 px, so 14 rows of 20 px fill the first page (title 20 and
+// column header 40 above them) and 15 rows every later page. The bands are
+// given out of order on purpose: the kind decides where a band goes.
+QByteArray layoutTemplate(const QByteArray &extraBands = {})
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport>
+ <TfrxReportPage Name="Page1" PaperWidth="100" PaperHeight="100" LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0">
+  <TfrxPageFooter Name="ReportPageFooter" Top="0" Width="377" Height="37.95275590551">
+   <TfrxMemoView Name="PageMemo" Width="377" Height="20" Text="Страница [Page#] из [TotalPages#]"/>
+  </TfrxPageFooter>
+  <TfrxMasterData Name="MasterData1" Top="20" Width="377" Height="20" DataSet="frxMainDBDataset">
+   <TfrxMemoView Name="Row" Width="100" Height="20" Text="[frxMainDBDataset.&#34;SerialNo&#34;]"/>
+  </TfrxMasterData>
+  <TfrxColumnHeader Name="ColumnHeader1" Top="60" Width="377" Height="40">
+   <TfrxMemoView Width="100" Height="20" Text="Номер"/>
+  </TfrxColumnHeader>
+  <TfrxReportTitle Name="ReportTitle1" Top="300" Width="377" Height="20">
+   <TfrxMemoView Width="300" Height="20" Text="Заголовок"/>
+  </TfrxReportTitle>)" + extraBands + R"(
+ </TfrxReportPage>
+</TfrxReport>)";
+}
+
+QList<MemoryDataset::Row> rows(int count)
+{
+    QList<MemoryDataset::Row> list;
+    for (int i = 1; i <= count; ++i)
+        list.append({{QStringLiteral("SerialNo"), i}});
+    return list;
+}
+
+QList<int> rowsPerPage(const PreparedReport &report)
+{
+    QList<int> counts;
+    for (const PreparedPage &page : report.pages) {
+        int count = 0;
+        for (const PlacedBand &band : page.bands)
+            count += band.band->kind == BandKind::MasterData;
+        counts.append(count);
+    }
+    return counts;
+}
+
+QStringList textsOf(const PreparedPage &page, BandKind kind)
+{
+    QStringList texts;
+    for (const PlacedBand &band : page.bands)
+        if (band.band->kind == kind)
+            for (int i = band.firstItem; i < band.endItem; ++i)
+                texts.append(page.items[std::size_t(i)].text);
+    return texts;
+}
+
+struct Prepared {
+    std::shared_ptr<ReportTemplate> source;
+    PreparedReport report;
+};
+
+Prepared prepare(int rowCount, bool footerVisible, const QByteArray &extraBands = {})
+{
+    Prepared out;
+    out.source = readTemplate(layoutTemplate(extraBands));
+    out.source->find(QStringLiteral("ReportPageFooter"))->visible = footerVisible;
+    MemoryDataset data(QStringLiteral("frxMainDBDataset"), rows(rowCount));
+    DatasetList datasets;
+    datasets.add(&data);
+    out.report = layoutReport(out.source, datasets, {});
+    return out;
+}
+
+} // namespace
+
+class PageLayoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsFillPages_data()
+    {
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<bool>("footerVisible");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("no rows: one page with headers") << 0 << true << QList<int>{0};
+        QTest::newRow("rows exactly fill the first page") << 14 << true << QList<int>{14};
+        QTest::newRow("one row more starts a page") << 15 << true << QList<int>{14, 1};
+        QTest::newRow("rows exactly fill two pages") << 29 << true << QList<int>{14, 15};
+        QTest::newRow("three pages") << 30 << true << QList<int>{14, 15, 1};
+        QTest::newRow("hidden footer leaves its room to rows") << 15 << false << QList<int>{15};
+    }
+    void rowsFillPages()
+    {
+        QFETCH(int, rowCount);
+        QFETCH(bool, footerVisible);
+        QFETCH(QList<int>, expected);
+        const Prepared prepared = prepare(rowCount, footerVisible);
+        QCOMPARE(rowsPerPage(prepared.report), expected);
+
+        // Rows keep the dataset's order across pages.
+        QStringList serials;
+        for (const PreparedPage &page : prepared.report.pages)
+            serials += textsOf(page, BandKind::MasterData);
+        QStringList wanted;
+        for (int i = 1; i <= rowCount; ++i)
+            wanted.append(QString::number(i));
+        QCOMPARE(serials, wanted);
+    }
+
+    void bandsGoWhereTheirKindSays()
+    {
+        const Prepared prepared = prepare(20, true);
+        const auto &pages = prepared.report.pages;
+        QCOMPARE(pages.size(), std::size_t(2));
+        QCOMPARE(textsOf(pages[0], BandKind::ReportTitle), QStringList{QStringLiteral("Заголовок")});
+        QVERIFY(textsOf(pages[1], BandKind::ReportTitle).isEmpty());
+        for (const PreparedPage &page : pages) {
+            QCOMPARE(textsOf(page, BandKind::ColumnHeader), QStringList{QStringLiteral("Номер")});
+            // The footer stands at the foot of the page however full it is.
+            QCOMPARE(page.bands.back().band->kind, BandKind::PageFooter);
+            QVERIFY(qAbs(page.items.back().rect.top() - 340.0) < 0.01);
+        }
+        const PreparedPage &first = pages[0];
+        QCOMPARE(first.bands[0].band->kind, BandKind::ReportTitle);
+        QCOMPARE(first.bands[1].band->kind, BandKind::ColumnHeader);
+        QCOMPARE(first.items[1].rect.top(), 20.0);
+        QCOMPARE(first.items[2].rect.top(), 60.0);
+        QCOMPARE(first.items[3].rect.top(), 80.0);
+    }
+
+    void pageNumbers_data()
+    {
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<QStringList>("footers");
+        QTest::newRow("one page") << 3 << QStringList{QStringLiteral("Страница 1 из 1")};
+        QTest::newRow("three pages") << 30
+                                     << QStringList{QStringLiteral("Страница 1 из 3"), QStringLiteral("Страница 2 из 3"),
+                                                    QStringLiteral("Страница 3 из 3")};
+    }
+    void pageNumbers()
+    {
+        QFETCH(int, rowCount);
+        QFETCH(QStringList, footers);
+        const Prepared prepared = prepare(rowCount, true);
+        QStringList printed;
+        for (const PreparedPage &page : prepared.report.pages)
+            printed += textsOf(page, BandKind::PageFooter);
+        QCOMPARE(printed, footers);
+    }
+
+    void hiddenFooterIsNotPrinted()
+    {
+        const Prepared prepared = prepare(3, false);
+        QCOMPARE(prepared.report.pages.size(), std::size_t(1));
+        QVERIFY(textsOf(prepared.report.pages[0], BandKind::PageFooter).isEmpty());
+    }
+
+    void summaryFollowsTheLastRow_data()
+    {
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<int>("summaryPage");
+        QTest::newRow("fits under the rows") << 13 << 1;
+        QTest::newRow("rows fill the page: summary on a new one") << 14 << 2;
+    }
+    void summaryFollowsTheLastRow()
+    {
+        QFETCH(int, rowCount);
+        QFETCH(int, summaryPage);
+        const Prepared prepared = prepare(rowCount, true, R"(
+  <TfrxReportSummary Name="Summary" Top="0" Width="377" Height="20">
+   <TfrxMemoView Width="300" Height="20" Text="Итого"/>
+  </TfrxReportSummary>)");
+        const auto &pages = prepared.report.pages;
+        QCOMPARE(int(pages.size()), summaryPage);
+        QCOMPARE(textsOf(pages.back(), BandKind::ReportSummary), QStringList{QStringLiteral("Итого")});
+        // A page that starts after the data still carries the headers and footer.
+        QCOMPARE(textsOf(pages.back(), BandKind::ColumnHeader).size(), 1);
+        QCOMPARE(textsOf(pages.back(), BandKind::PageFooter).size(), 1);
+    }
+
+    // Placed on a fresh page, cut at the paper's edge, instead of asking
+    // for ever more pages.
+    void bandTallerThanAPageDoesNotLoop()
+    {
+        const Prepared prepared = prepare(0, true, R"(
+  <TfrxReportSummary Name="Summary" Top="0" Width="377" Height="1000">
+   <TfrxMemoView Width="300" Height="20" Text="Итого"/>
+  </TfrxReportSummary>)");
+        QCOMPARE(prepared.report.pages.size(), std::size_t(1));
+        QCOMPARE(textsOf(prepared.report.pages[0], BandKind::ReportSummary), QStringList{QStringLiteral("Итого")});
+    }
+
+    void bandWithoutDatasetPrintsItsRowCount()
+    {
+        std::shared_ptr<ReportTemplate> source = readTemplate(layoutTemplate());
+        auto *band = dynamic_cast<ReportBand *>(source->find(QStringLiteral("MasterData1")));
+        QVERIFY(band);
+        band->datasetName.clear();
+        band->rowCount = 2;
+        const PreparedReport report = layoutReport(source, DatasetList(), {});
+        QCOMPARE(rowsPerPage(report), QList<int>{2});
+    }
+};
+
+PROMILOG_TEST_MAIN(PageLayoutTest)
+#include "tst_pagelayout.moc"
