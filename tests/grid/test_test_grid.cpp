@@ -1,0 +1,319 @@
+#include "SampleDatabase.h"
+#include "TestSupport.h"
+
+#include "database/ScratchQuery.h"
+#include "grid/FindDialog.h"
+#include "grid/GridColumns.h"
+#include "grid/TestGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The grid over a real list query on a temporary database.
+class TestTestGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void showsColumnsAndRows();
+    void rowHeightIsOneLinePlusFour();
+    void currentRowFollowsTheQueryBothWays();
+    void selectionByClicksAndIndicator();
+    void selectedBookmarksInListOrder();
+    void deletion_data();
+    void deletion();
+    void titleClickSortsThroughOrderBy();
+    void findMovesToTheNextMatch();
+    void layoutRestoresOrderAndWidthsOnly();
+
+private:
+    QStringList listedDeviceSerials() const;
+    int rowsInFile();
+    void clickCell(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Database> database_;
+    std::unique_ptr<ListQuery> query_;
+    std::unique_ptr<TestGrid> grid_;
+};
+
+void TestTestGrid::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    const QString path = dir_->filePath(QStringLiteral("prom.mdb"));
+    // Stored out of list order so the list's own ordering shows.
+    sample::create(path, {
+                             sample::row("200-A391", 2, sample::at(2024, 3, 1, 9), 1, "0.300"),
+                             sample::row("100-A391", 7, sample::at(2024, 3, 2, 9), 0),
+                             sample::row("100-A391", 3, sample::at(2024, 3, 3, 9), 4, "", "Отказ"),
+                             sample::row("200-A391", 1, sample::at(2024, 2, 28, 9), 0),
+                         });
+    database_ = std::make_unique<Database>(path);
+    database_->open();
+    query_ = std::make_unique<ListQuery>(*database_);
+    query_->setStatement(QStringLiteral("Select * FROM Tests where (SerialNo<>0)\n\rORDER BY DeviceID,SerialNo"));
+    query_->open();
+    grid_ = std::make_unique<TestGrid>();
+    grid_->setQuery(query_.get());
+    grid_->resize(600, 300);
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+}
+
+void TestTestGrid::cleanup()
+{
+    grid_.reset();
+    query_.reset();
+    database_.reset();
+    dir_.reset();
+}
+
+QStringList TestTestGrid::listedDeviceSerials() const
+{
+    QStringList listed;
+    const QAbstractItemModel *model = grid_->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        listed << model->index(row, 0).data().toString() + '/' + model->index(row, 1).data().toString();
+    return listed;
+}
+
+int TestTestGrid::rowsInFile()
+{
+    ScratchQuery scratch(*database_);
+    return scratch.open(QStringLiteral("SELECT Counter FROM Tests")).size();
+}
+
+void TestTestGrid::clickCell(int row, Qt::KeyboardModifiers modifiers)
+{
+    const QRect cell = grid_->visualRect(grid_->model()->index(row, 1));
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
+void TestTestGrid::showsColumnsAndRows()
+{
+    const QAbstractItemModel *model = grid_->model();
+    QCOMPARE(model->columnCount(), 5);
+    const QStringList titles = {"Зав. №", "№ теста", "Дата/Время", "Результат", "Режим"};
+    const QList<int> widths = {75, 67, 85, 73, 98};
+    for (int column = 0; column < 5; ++column) {
+        QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), titles.at(column));
+        QCOMPARE(grid_->columnWidth(column), widths.at(column));
+    }
+    QCOMPARE(listedDeviceSerials(), (QStringList{"100-A391/3", "100-A391/7", "200-A391/1", "200-A391/2"}));
+    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("03.03.2024 09:00:00"));
+    QVERIFY(grid_->font().bold());
+    QCOMPARE(grid_->font().pointSize(), 8);
+    QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
+    QCOMPARE(grid_->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TestTestGrid::rowHeightIsOneLinePlusFour()
+{
+    QCOMPARE(grid_->rowHeight(0), QFontMetrics(grid_->font()).height() + 4);
+}
+
+void TestTestGrid::currentRowFollowsTheQueryBothWays()
+{
+    QCOMPARE(grid_->currentRow(), 0);
+    query_->setRecNo(3);
+    QCOMPARE(grid_->currentRow(), 2);
+    clickCell(1);
+    QCOMPARE(query_->recNo(), 2);
+    QTest::keyClick(grid_.get(), Qt::Key_Down);
+    QCOMPARE(query_->recNo(), 3);
+}
+
+void TestTestGrid::selectionByClicksAndIndicator()
+{
+    QSignalSpy changed(grid_.get(), &TestGrid::rowSelectionChanged);
+    clickCell(0, Qt::ControlModifier);
+    clickCell(2, Qt::ControlModifier);
+    QCOMPARE(grid_->selectedCount(), 2);
+    QVERIFY(grid_->isRowSelected(0) && grid_->isRowSelected(2));
+    QVERIFY(changed.count() >= 2);
+
+    clickCell(2, Qt::ControlModifier);
+    QCOMPARE(grid_->selectedCount(), 1);
+
+    // Shift adds the rows from the last clicked one to this one.
+    clickCell(3, Qt::ShiftModifier);
+    QCOMPARE(grid_->selectedCount(), 3);
+    QVERIFY(grid_->isRowSelected(0) && grid_->isRowSelected(2) && grid_->isRowSelected(3));
+
+    // A plain click clears the selection and only moves the current row.
+    clickCell(1);
+    QCOMPARE(grid_->selectedCount(), 0);
+    QCOMPARE(grid_->currentRow(), 1);
+
+    // The check box in the indicator column toggles its row.
+    QHeaderView *indicator = grid_->verticalHeader();
+    const QPoint box(indicator->width() / 2, indicator->sectionViewportPosition(3) + indicator->sectionSize(3) / 2);
+    QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, box);
+    QVERIFY(grid_->isRowSelected(3));
+    QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, box);
+    QVERIFY(!grid_->isRowSelected(3));
+
+    QTest::keyClick(grid_.get(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(grid_->selectedCount(), 4);
+}
+
+void TestTestGrid::selectedBookmarksInListOrder()
+{
+    grid_->setRowSelected(3, true);
+    grid_->setRowSelected(0, true);
+    grid_->setRowSelected(2, true);
+    QCOMPARE(grid_->selectedBookmarks(), (QList<qint64>{query_->bookmark(0), query_->bookmark(2), query_->bookmark(3)}));
+    // Sorting reopens the list; the bookmarks stay selected and come out in
+    // the new order.
+    const qint64 first = query_->bookmark(0);
+    grid_->sortByTitle(gridcolumns::SerialNo);
+    QCOMPARE(grid_->selectedCount(), 3);
+    QCOMPARE(grid_->selectedBookmarks().size(), 3);
+    QVERIFY(grid_->selectedBookmarks().contains(first));
+    QCOMPARE(grid_->selectedBookmarks().first(), query_->bookmark(0));
+}
+
+void TestTestGrid::deletion_data()
+{
+    QTest::addColumn<QList<int>>("selectedRows");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("current row, confirmed") << QList<int>{} << true
+                                            << QStringList{"100-A391/3", "200-A391/1", "200-A391/2"}
+                                            << QStringLiteral("Удалить запись?");
+    QTest::newRow("current row, refused") << QList<int>{} << false
+                                          << QStringList{"100-A391/3", "100-A391/7", "200-A391/1", "200-A391/2"}
+                                          << QStringLiteral("Удалить запись?");
+    QTest::newRow("selected rows, not the current one") << QList<int>{0, 3} << true
+                                                        << QStringList{"100-A391/7", "200-A391/1"}
+                                                        << QStringLiteral("Удалить выбранные записи (2)?");
+    QTest::newRow("selected rows, refused") << QList<int>{0, 3} << false
+                                            << QStringList{"100-A391/3", "100-A391/7", "200-A391/1", "200-A391/2"}
+                                            << QStringLiteral("Удалить выбранные записи (2)?");
+}
+
+void TestTestGrid::deletion()
+{
+    QFETCH(QList<int>, selectedRows);
+    QFETCH(bool, confirm);
+    QFETCH(QStringList, remaining);
+    QFETCH(QString, question);
+    testsupport::MessageRecorder recorder;
+    recorder.queueAnswer(confirm ? messages::Answer::Yes : messages::Answer::No);
+    query_->setRecNo(2);
+    for (int row : selectedRows)
+        grid_->setRowSelected(row, true);
+
+    QTest::keyClick(grid_.get(), Qt::Key_Delete, Qt::ControlModifier);
+
+    QCOMPARE(recorder.messages().size(), 1);
+    QCOMPARE(recorder.messages().first().text, question);
+    QCOMPARE(recorder.messages().first().buttons, messages::Buttons::YesNo);
+    QCOMPARE(listedDeviceSerials(), remaining);
+    // Gone from the file at once, not only from the list.
+    QCOMPARE(rowsInFile(), int(remaining.size()));
+    QCOMPARE(grid_->selectedCount(), confirm ? 0 : int(selectedRows.size()));
+}
+
+void TestTestGrid::titleClickSortsThroughOrderBy()
+{
+    QHeaderView *titles = grid_->horizontalHeader();
+    const auto clickTitle = [&](int column) {
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                          QPoint(titles->sectionViewportPosition(column) + 10, titles->height() / 2));
+    };
+
+    clickTitle(gridcolumns::SerialNo);
+    QVERIFY(query_->statement().endsWith(QStringLiteral("\n\rORDER BY SerialNo")));
+    QVERIFY(query_->statement().startsWith(QStringLiteral("Select * FROM Tests where (SerialNo<>0)")));
+    QCOMPARE(listedDeviceSerials(), (QStringList{"200-A391/1", "200-A391/2", "100-A391/3", "100-A391/7"}));
+    QCOMPARE(titles->sortIndicatorSection(), int(gridcolumns::SerialNo));
+    QCOMPARE(titles->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    clickTitle(gridcolumns::SerialNo);
+    QVERIFY(query_->statement().endsWith(QStringLiteral("\n\rORDER BY SerialNo DESC")));
+    QCOMPARE(listedDeviceSerials(), (QStringList{"100-A391/7", "100-A391/3", "200-A391/2", "200-A391/1"}));
+    QCOMPARE(titles->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Another title: one marker at a time, ascending first.
+    clickTitle(gridcolumns::DateTime);
+    QVERIFY(query_->statement().endsWith(QStringLiteral("\n\rORDER BY DateTime")));
+    QCOMPARE(grid_->sortColumn(), int(gridcolumns::DateTime));
+    QCOMPARE(listedDeviceSerials(), (QStringList{"200-A391/1", "200-A391/2", "100-A391/7", "100-A391/3"}));
+
+    grid_->clearSortMarkers();
+    QCOMPARE(grid_->sortColumn(), -1);
+    QCOMPARE(titles->sortIndicatorSection(), -1);
+}
+
+void TestTestGrid::findMovesToTheNextMatch()
+{
+    testsupport::MessageRecorder recorder;
+    SearchOptions options;
+    options.text = QStringLiteral("200-");
+    QVERIFY(grid_->findNext(options));
+    QCOMPARE(grid_->currentRow(), 2);
+    QCOMPARE(query_->recNo(), 3);
+    QVERIFY(grid_->findNext(options));
+    QCOMPARE(grid_->currentRow(), 3);
+    QVERIFY(!grid_->findNext(options));
+    QCOMPARE(grid_->currentRow(), 3);
+    QCOMPARE(recorder.messages().size(), 1);
+    QVERIFY(recorder.messages().first().text.contains(QStringLiteral("200-")));
+
+    // The dialog starts with an empty text each time and is modal.
+    grid_->findDialog()->textEdit()->setText(QStringLiteral("old"));
+    QTimer::singleShot(0, grid_->findDialog(), [this] {
+        QVERIFY(grid_->findDialog()->isModal());
+        QCOMPARE(grid_->findDialog()->textEdit()->text(), QString());
+        grid_->findDialog()->textEdit()->setText(QStringLiteral("отказ"));
+        grid_->findDialog()->findNextButton()->click();
+        grid_->findDialog()->reject();
+    });
+    grid_->showFindDialog();
+    // The only refusal is in the first row, above the current one.
+    QCOMPARE(recorder.messages().size(), 2);
+    QVERIFY(recorder.messages().last().text.contains(QStringLiteral("отказ")));
+    QCOMPARE(grid_->currentRow(), 3);
+}
+
+void TestTestGrid::layoutRestoresOrderAndWidthsOnly()
+{
+    QTemporaryDir settingsDir;
+    QSettings settings(settingsDir.filePath(QStringLiteral("grid.ini")), QSettings::IniFormat);
+    grid_->horizontalHeader()->moveSection(grid_->horizontalHeader()->visualIndex(gridcolumns::TestMode), 0);
+    grid_->setColumnWidth(gridcolumns::DeviceID, 140);
+    grid_->sortByTitle(gridcolumns::SerialNo);
+    grid_->saveLayout(settings, QStringLiteral("TestsDBGridEh"));
+    settings.sync();
+    QCOMPARE(settings.value(QStringLiteral("TestsDBGridEh/DeviceID/Width")).toString(), QStringLiteral("140"));
+    QCOMPARE(settings.value(QStringLiteral("TestsDBGridEh/SerialNo/SortMarker")).toString(), QStringLiteral("Ascending"));
+
+    TestGrid restored;
+    restored.restoreLayout(settings, QStringLiteral("TestsDBGridEh"));
+    QCOMPARE(restored.horizontalHeader()->visualIndex(gridcolumns::TestMode), 0);
+    QCOMPARE(restored.horizontalHeader()->visualIndex(gridcolumns::DeviceID), 1);
+    QCOMPARE(restored.horizontalHeader()->visualIndex(gridcolumns::AlcoholContent), 4);
+    QCOMPARE(restored.columnWidth(gridcolumns::DeviceID), 140);
+    QCOMPARE(restored.columnWidth(gridcolumns::SerialNo), 67);
+    QCOMPARE(restored.sortColumn(), -1);
+
+    // Values that are not numbers leave the design layout.
+    settings.setValue(QStringLiteral("TestsDBGridEh/SerialNo/Width"), QStringLiteral("wide"));
+    settings.setValue(QStringLiteral("TestsDBGridEh/SerialNo/Index"), QStringLiteral("x"));
+    TestGrid other;
+    other.restoreLayout(settings, QStringLiteral("TestsDBGridEh"));
+    QCOMPARE(other.columnWidth(gridcolumns::SerialNo), 67);
+    QCOMPARE(other.columnWidth(gridcolumns::DeviceID), 140);
+}
+
+PROMILOG_TEST_MAIN(TestTestGrid)
+#include "test_test_grid.moc"
