@@ -12,7 +12,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUuid>
 
 namespace {
@@ -47,21 +46,8 @@ void throwSqlError(const QSqlError &error)
     throw DatabaseError(error.text());
 }
 
-// The append copies ExportTable.* into Tests by position, so the scratch
-// table must carry the fields of Tests in the same order.
-void checkScratchColumns(Database &database)
-{
-    const QSqlRecord tests = database.connection().record(QStringLiteral("Tests"));
-    const QSqlRecord scratch = database.connection().record(QStringLiteral("ExportTable"));
-    bool fits = tests.count() == scratch.count() && tests.count() > 0;
-    for (int i = 0; fits && i < tests.count(); ++i)
-        fits = tests.fieldName(i).compare(scratch.fieldName(i), Qt::CaseInsensitive) == 0;
-    if (!fits)
-        throw DatabaseError(QStringLiteral("Таблица TestsExport не подходит к таблице Tests"));
-}
-
 // A real Access file cannot be attached; its rows go into the scratch table
-// here instead, with Counter left null like every other imported row.
+// here instead.
 int fillScratchTableFromAccess(Database &database, const QString &fileName)
 {
     const AccessReader reader(fileName);
@@ -70,8 +56,8 @@ int fillScratchTableFromAccess(Database &database, const QString &fileName)
 
     QSqlDatabase connection = database.connection();
     QSqlQuery query(connection);
-    if (!query.exec(QStringLiteral("CREATE TABLE ExportTable (Counter INTEGER, DeviceID TEXT, SerialNo INTEGER, "
-                                   "DateTime TEXT, AlcoholContent TEXT, ResultCode INTEGER, TestMode TEXT)")))
+    if (!query.exec(QStringLiteral("CREATE TABLE ExportTable (DeviceID TEXT, SerialNo INTEGER, DateTime TEXT,"
+                                   " AlcoholContent TEXT, ResultCode INTEGER, TestMode TEXT)")))
         throwSqlError(query.lastError());
     if (!connection.transaction())
         throwSqlError(connection.lastError());
@@ -185,9 +171,6 @@ ExchangeOutcome importTests(Database &database, const QString &fileName)
         case ExchangeFileKind::Unknown:
             throw DatabaseError(QStringLiteral("Файл не является базой данных"));
         }
-        checkScratchColumns(database);
-        // The other workplace's Counter values would collide with ours.
-        scratch.execute(QStringLiteral("UPDATE ExportTable SET Counter = Null"));
         outcome.added = scratch.execute(appendStatement());
     } catch (const DatabaseError &) {
         dropScratchTable(scratch);

@@ -20,9 +20,16 @@ QString importStatement(const QString &fileName)
 QString appendStatement()
 {
     // The pieces are joined by the same run of blanks and tabs each time.
+    // Fields are named rather than copied with ExportTable.*: Counter stays
+    // with the database (the other workplace's values would collide with
+    // ours), and a TestsExport whose fields come in another order still
+    // lands in the right columns.
     const QString gap = QStringLiteral(" \t\t\t\t\t\t\t\t  ");
-    return QStringLiteral("INSERT INTO Tests  \t\t\t\t\t\t\t\t  SELECT ExportTable.*") + gap
-           + QStringLiteral("FROM ExportTable LEFT JOIN Tests ON") + gap
+    return QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
+                          "  \t\t\t\t\t\t\t\t  "
+                          "SELECT ExportTable.DeviceID, ExportTable.SerialNo, ExportTable.DateTime,"
+                          " ExportTable.AlcoholContent, ExportTable.ResultCode, ExportTable.TestMode")
+           + gap + QStringLiteral("FROM ExportTable LEFT JOIN Tests ON") + gap
            + QStringLiteral("(ExportTable.SerialNo = Tests.SerialNo) AND") + gap
            + QStringLiteral("(ExportTable.DeviceID = Tests.DeviceID) AND") + gap
            + QStringLiteral("(ExportTable.DateTime = Tests.DateTime) AND") + gap

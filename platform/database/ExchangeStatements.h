@@ -13,7 +13,8 @@ QString exportStatement(const QString &fileName, const FilterState &filter);
 // SELECT * INTO ExportTable FROM TestsExport IN '<file>'
 QString importStatement(const QString &fileName);
 // Appends the rows of ExportTable that Tests does not hold yet, matched on
-// SerialNo, DeviceID, DateTime and AlcoholContent.
+// SerialNo, DeviceID, DateTime and AlcoholContent; the database assigns
+// their Counter.
 QString appendStatement();
 // DROP TABLE ExportTable
 QString dropScratchStatement();

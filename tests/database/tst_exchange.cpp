@@ -155,11 +155,21 @@ private slots:
     {
         QCOMPARE(importStatement(QStringLiteral("/home/o'neil/18.05.2016.mdb")),
                  QStringLiteral("SELECT * INTO ExportTable FROM TestsExport IN '/home/o''neil/18.05.2016.mdb'"));
+        // Fields are named so that Counter stays with the receiving database;
+        // the rest is the append as the old workplaces sent it.
         const QString append = appendStatement();
-        QCOMPARE(append.size(), 360);
-        QVERIFY(append.startsWith(QStringLiteral("INSERT INTO Tests  \t\t\t\t\t\t\t\t  SELECT ExportTable.* \t")));
-        QVERIFY(append.endsWith(QStringLiteral(" \t\t\t\t\t\t\t\t  WHERE (Tests.Counter Is Null);")));
-        QCOMPARE(append.count(QStringLiteral("\t\t\t\t\t\t\t\t")), 7);
+        const QString gap = QStringLiteral(" \t\t\t\t\t\t\t\t  ");
+        QCOMPARE(append,
+                 QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
+                                "  \t\t\t\t\t\t\t\t  SELECT ExportTable.DeviceID, ExportTable.SerialNo,"
+                                " ExportTable.DateTime, ExportTable.AlcoholContent, ExportTable.ResultCode,"
+                                " ExportTable.TestMode")
+                     + gap + QStringLiteral("FROM ExportTable LEFT JOIN Tests ON") + gap
+                     + QStringLiteral("(ExportTable.SerialNo = Tests.SerialNo) AND") + gap
+                     + QStringLiteral("(ExportTable.DeviceID = Tests.DeviceID) AND") + gap
+                     + QStringLiteral("(ExportTable.DateTime = Tests.DateTime) AND") + gap
+                     + QStringLiteral("(ExportTable.AlcoholContent = Tests.AlcoholContent)") + gap
+                     + QStringLiteral("WHERE (Tests.Counter Is Null);"));
     }
 
     // The filtered tests, those numbered 0 included, reach an empty
@@ -274,11 +284,28 @@ private slots:
         QCOMPARE(after.last().deviceId, QStringLiteral("9-A391"));
     }
 
+    // Fields are taken by name: another order or a missing Counter is no
+    // reason to refuse a file, nor to put values into the wrong columns.
+    void takesFieldsByName()
+    {
+        auto target = openWith(QStringLiteral("target.mdb"), {});
+        const QString file = path(QStringLiteral("reordered.mdb"));
+        dbfixture::execRaw(file, {QStringLiteral("CREATE TABLE TestsExport (TestMode TEXT, DateTime TEXT, ResultCode INT,"
+                                                 " AlcoholContent TEXT, SerialNo INT, DeviceID TEXT)"),
+                                  QStringLiteral("INSERT INTO TestsExport VALUES ('Авто', '2016-06-01 09:00:00', 1, '0.300', 12, '9-A391')")});
+        const ExchangeOutcome imported = exchange::importTests(*target, file);
+        QCOMPARE(imported.status, Status::Imported);
+        QCOMPARE(imported.added, 1);
+        QCOMPARE(fieldsOfAll(rowsOf(*target)),
+                 QStringList{fieldsOf(dbfixture::row(QStringLiteral("9-A391"), 12, QStringLiteral("2016-06-01 09:00:00"), 1,
+                                                     QStringLiteral("0.300")))});
+    }
+
     void refusesFilesWithoutUsableTestsExport_data()
     {
         QTest::addColumn<QString>("file");
         QTest::newRow("SQLite file without TestsExport") << QStringLiteral("sqlite-other");
-        QTest::newRow("TestsExport without Counter") << QStringLiteral("sqlite-narrow");
+        QTest::newRow("TestsExport without a result column") << QStringLiteral("sqlite-narrow");
         QTest::newRow("text file") << QStringLiteral("text");
         QTest::newRow("empty file") << QStringLiteral("empty");
         QTest::newRow("missing file") << QStringLiteral("missing");
@@ -295,9 +322,9 @@ private slots:
             dbfixture::execRaw(file, {QStringLiteral("CREATE TABLE Orders (Id INTEGER)"), QStringLiteral("INSERT INTO Orders VALUES (1)")});
         } else if (file == QLatin1String("sqlite-narrow")) {
             file = path(QStringLiteral("narrow.mdb"));
-            dbfixture::execRaw(file, {QStringLiteral("CREATE TABLE TestsExport (DeviceID TEXT, SerialNo INT, DateTime TEXT,"
-                                                     " AlcoholContent TEXT, ResultCode INT, TestMode TEXT)"),
-                                      QStringLiteral("INSERT INTO TestsExport VALUES ('9-A391', 1, '2016-06-01 09:00:00', '0', 0, 'Авто')")});
+            dbfixture::execRaw(file, {QStringLiteral("CREATE TABLE TestsExport (Counter INT, DeviceID TEXT, SerialNo INT,"
+                                                     " DateTime TEXT, ResultCode INT, TestMode TEXT)"),
+                                      QStringLiteral("INSERT INTO TestsExport VALUES (1, '9-A391', 1, '2016-06-01 09:00:00', 0, 'Авто')")});
         } else if (file == QLatin1String("text") || file == QLatin1String("empty")) {
             QFile text(path(file + QStringLiteral(".mdb")));
             QVERIFY(text.open(QIODevice::WriteOnly));
