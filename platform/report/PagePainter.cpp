@@ -124,7 +124,11 @@ bool printPages(const PreparedReport &report, QPrinter &printer)
     for (int number = from; number <= to; ++number) {
         const PreparedPage &page = report.pages[number - 1];
         if (number > from) {
-            printer.setPageLayout(pageLayoutFor(page));
+            // A printer refuses a new layout once it runs; only a page of
+            // another paper needs one.
+            const QPageLayout layout = pageLayoutFor(page);
+            if (!layout.isEquivalentTo(printer.pageLayout()))
+                printer.setPageLayout(layout);
             printer.newPage();
         }
         paintPage(painter, page);

@@ -91,7 +91,8 @@ std::optional<int> frameSides(QStringView text)
 
 double pointsFromHeight(double height)
 {
-    return std::abs(height) * 72.0 / 96.0;
+    // The designer keeps whole points: its size is the height rounded.
+    return std::round(std::abs(height) * 72.0 / 96.0);
 }
 
 } // namespace templatevalues

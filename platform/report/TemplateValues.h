@@ -16,7 +16,7 @@ std::optional<bool> boolean(QStringView text);
 std::optional<QColor> colour(QStringView text, const QColor &systemColour);
 // The frame's side mask, as a number or as a set of names ([ftLeft,ftTop]).
 std::optional<int> frameSides(QStringView text);
-// Font.Height in pixels at 96 dpi to points (negative: character height).
+// Font.Height in pixels at 96 dpi to whole points (-11 is 8 pt, -13 is 10 pt).
 double pointsFromHeight(double height);
 
 } // namespace templatevalues

@@ -86,11 +86,11 @@ private slots:
         QTest::addColumn<int>("style"); // bold 1, italic 2, underline 4, strike-out 8
         QTest::addColumn<QColor>("colour");
         QTest::newRow("-13 is 10 pt, bold")
-            << QByteArray("Font.Height=\"-13\" Font.Style=\"1\"") << 9.75 << 1 << QColor(Qt::black);
+            << QByteArray("Font.Height=\"-13\" Font.Style=\"1\"") << 10.0 << 1 << QColor(Qt::black);
         QTest::newRow("-16 is 12 pt, italic and underlined, red")
             << QByteArray("Font.Height=\"-16\" Font.Style=\"6\" Font.Color=\"255\"") << 12.0 << 6 << QColor(255, 0, 0);
-        QTest::newRow("strike-out, blue as 0x00BBGGRR")
-            << QByteArray("Font.Height=\"-12\" Font.Style=\"8\" Font.Color=\"16711680\"") << 9.0 << 8 << QColor(0, 0, 255);
+        QTest::newRow("-11 is 8 pt, strike-out, blue as 0x00BBGGRR")
+            << QByteArray("Font.Height=\"-11\" Font.Style=\"8\" Font.Color=\"16711680\"") << 8.0 << 8 << QColor(0, 0, 255);
         QTest::newRow("system colour is black text")
             << QByteArray("Font.Height=\"-12\" Font.Color=\"-16777208\"") << 9.0 << 0 << QColor(Qt::black);
     }

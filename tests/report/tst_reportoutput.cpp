@@ -1,0 +1,169 @@
+#include "ReportFixtures.h"
+#include "TestSupport.h"
+
+#include "report/PdfOutput.h"
+#include "report/ReportError.h"
+#include "report/XlsxExport.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+using namespace reportfixtures;
+
+namespace {
+
+struct Sheet {
+    QList<QStringList> rows;
+    bool allText = true;
+    bool anyStyle = false;
+};
+
+// Reads the first worksheet back, shared or inline strings alike.
+Sheet readSheet(const QString &path)
+{
+    QStringList shared;
+    QXmlStreamReader strings(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")}));
+    while (!strings.atEnd())
+        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == QLatin1String("t"))
+            shared.append(strings.readElementText());
+
+    Sheet sheet;
+    QXmlStreamReader xml(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")}));
+    QString type;
+    int column = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("row")) {
+            sheet.rows.append(QStringList());
+        } else if (xml.name() == QLatin1String("c")) {
+            type = xml.attributes().value(QLatin1String("t")).toString();
+            sheet.allText = sheet.allText && (type == QLatin1String("s") || type == QLatin1String("inlineStr"));
+            sheet.anyStyle = sheet.anyStyle || xml.attributes().hasAttribute(QLatin1String("s"));
+            const QString ref = xml.attributes().value(QLatin1String("r")).toString();
+            column = ref.at(0).unicode() - 'A';
+        } else if (xml.name() == QLatin1String("v") || xml.name() == QLatin1String("t")) {
+            const QString text = xml.readElementText();
+            QStringList &row = sheet.rows.last();
+            while (row.size() <= column)
+                row.append(QString());
+            row[column] = type == QLatin1String("s") ? shared.value(text.toInt()) : text;
+        }
+    }
+    return sheet;
+}
+
+PreparedReport prepareDefault(Report &report, MemoryDataset &data)
+{
+    if (!report.loadFromFile(defaultTemplatePath()))
+        return {};
+    report.addDataset(&data);
+    LayoutOptions options;
+    options.printedAt = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+    return report.prepare(options);
+}
+
+} // namespace
+
+class ReportOutputTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pdfPagesAndText()
+    {
+        QTemporaryDir dir;
+        Report report;
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), testRows(100));
+        const PreparedReport pages = prepareDefault(report, data);
+        QCOMPARE(pages.pages.size(), std::size_t(3));
+        const QString pdf = dir.filePath(QStringLiteral("Promlog.pdf"));
+        writePdf(pages, pdf);
+
+        const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdf}));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b"))), qPrintable(info));
+
+        const QString text = QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+        QVERIFY(text.contains(QStringLiteral("Протокол результатов тестов")));
+        QVERIFY(text.contains(QStringLiteral("Дата печати: 01.03.2024 10:00:00")));
+        QVERIFY(text.contains(QStringLiteral("Страница 1 из 3")));
+        QVERIFY(text.contains(QStringLiteral("Страница 3 из 3")));
+        QVERIFY(text.contains(QStringLiteral("Поверка")));
+        // The first row in full, as the operator reads it on paper.
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b1\\s+101-A391\\s+1\\s+17\\.05\\.2016 14:06:10\\s+0,00"))),
+                 qPrintable(text.left(1500)));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b100\\s+101-A391\\s+100\\s"))));
+        const QStringList pageTexts = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pageTexts.size(), 3);
+        QVERIFY(pageTexts.at(1).contains(QStringLiteral("Дата и время")));
+        QVERIFY(!pageTexts.at(1).contains(QStringLiteral("Дата печати")));
+    }
+
+    void pdfToAnUnwritablePlaceThrows()
+    {
+        Report report;
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), testRows(1));
+        const PreparedReport pages = prepareDefault(report, data);
+        QVERIFY_THROWS_EXCEPTION(ReportError, writePdf(pages, QStringLiteral("/nonexistent-folder/x.pdf")));
+    }
+
+    void spreadsheetHoldsDataRowsAsText()
+    {
+        QTemporaryDir dir;
+        Report report;
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), testRows(100));
+        const PreparedReport pages = prepareDefault(report, data);
+        const QString path = dir.filePath(QStringLiteral("Promlog.xlsx"));
+        QList<int> progress;
+        QVERIFY(writeXlsx(pages, path, [&](int done, int total) {
+            progress.append(done);
+            return total == 100;
+        }));
+        QCOMPARE(progress.last(), 100);
+
+        const Sheet sheet = readSheet(path);
+        QCOMPARE(sheet.rows.size(), 100); // data bands only: no title, header or footer
+        QCOMPARE(sheet.rows.first(), (QStringList{QStringLiteral("1"), QStringLiteral("101-A391"), QStringLiteral("1"),
+                                                  QStringLiteral("17.05.2016 14:06:10"), QStringLiteral("0,00")}));
+        QCOMPARE(sheet.rows.at(6).value(5), QStringLiteral("Поверка"));
+        QCOMPARE(sheet.rows.last().value(2), QStringLiteral("100"));
+        QVERIFY(sheet.allText);
+        QVERIFY(!sheet.anyStyle);
+    }
+
+    void cancelledExportLeavesNoFile()
+    {
+        QTemporaryDir dir;
+        Report report;
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), testRows(2500));
+        const PreparedReport pages = prepareDefault(report, data);
+        const QString path = dir.filePath(QStringLiteral("Promlog.xlsx"));
+        QVERIFY(!writeXlsx(pages, path, [](int, int) { return false; }));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void unwritableSpreadsheetThrowsAndKeepsWhatWasThere()
+    {
+        QTemporaryDir dir;
+        Report report;
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), testRows(3));
+        const PreparedReport pages = prepareDefault(report, data);
+        QVERIFY_THROWS_EXCEPTION(ReportError, writeXlsx(pages, QStringLiteral("/nonexistent-folder/x.xlsx")));
+
+        // A file the operator may not replace stays as it was.
+        const QString path = dir.filePath(QStringLiteral("locked.xlsx"));
+        QFile locked(path);
+        QVERIFY(locked.open(QIODevice::WriteOnly));
+        locked.write("old");
+        locked.close();
+        QVERIFY(locked.setPermissions(QFileDevice::ReadOwner));
+        if (QFileInfo(path).isWritable())
+            QSKIP("running with rights that ignore file permissions");
+        QVERIFY_THROWS_EXCEPTION(ReportError, writeXlsx(pages, path));
+        QVERIFY(locked.open(QIODevice::ReadOnly));
+        QCOMPARE(locked.readAll(), QByteArray("old"));
+    }
+};
+
+PROMILOG_TEST_MAIN(ReportOutputTest)
+#include "tst_reportoutput.moc"
