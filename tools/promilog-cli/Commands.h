@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QStringList>
+
+// One function per command; each takes the arguments after the command's
+// name and returns the exit status. Messages for the operator go to stderr.
+int createDbCommand(const QStringList &args);
+int listCommand(const QStringList &args);
+int downloadCommand(const QStringList &args);
