@@ -1,0 +1,179 @@
+#include "TestSupport.h"
+
+#include "serial/ComPort.h"
+#include "serial/PortError.h"
+#include "serial/Pump.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <ctime>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal made by the test: the port opens its slave, the test
+// plays the instrument on the master.
+struct Pty {
+    Pty()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            path = QString::fromLocal8Bit(::ptsname(master));
+    }
+    ~Pty() { closeMaster(); }
+    void closeMaster()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+    QByteArray readMaster()
+    {
+        char buffer[64];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
+    }
+    int master = -1;
+    QString path;
+};
+
+double processCpuMs()
+{
+    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+} // namespace
+
+class ComPortTest : public QObject {
+    Q_OBJECT
+private slots:
+    void systemLocation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("device name") << "ttyS0" << "/dev/ttyS0";
+        QTest::newRow("absolute path") << "/dev/pts/3" << "/dev/pts/3";
+        QTest::newRow("relative path") << "./link" << "./link";
+    }
+    void systemLocation()
+    {
+        QFETCH(QString, name);
+        QTEST(serial::ComPort::systemLocation(name), "location");
+    }
+
+    void opensPseudoTerminalWithLineSettings()
+    {
+        Pty pty;
+        QVERIFY(!pty.path.isEmpty());
+        serial::ComPort port;
+        port.setPortName(pty.path);
+        port.Open();
+        QVERIFY(port.isOpen());
+        port.Open(); // an open port stays open
+        QVERIFY(port.isOpen());
+
+        const int slave = ::open(QFile::encodeName(pty.path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(slave >= 0);
+        termios tio{};
+        QCOMPARE(::tcgetattr(slave, &tio), 0);
+        ::close(slave);
+        QCOMPARE(::cfgetospeed(&tio), speed_t(B9600));
+        QCOMPARE(int(tio.c_cflag & CSIZE), int(CS8));
+        QCOMPARE(int(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS)), 0);
+        QCOMPARE(int(tio.c_iflag & (IXON | IXOFF)), 0);
+        QCOMPARE(int(tio.c_lflag & ICANON), 0);
+        port.Close();
+        QVERIFY(!port.isOpen());
+    }
+
+    void openFailureThrows_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing device") << "/nonexistent/ttyX";
+        QTest::newRow("no name") << "";
+    }
+    void openFailureThrows()
+    {
+        QFETCH(QString, name);
+        serial::ComPort port;
+        port.setPortName(name);
+        QVERIFY_THROWS_EXCEPTION(serial::PortError, port.Open());
+        QVERIFY(!port.isOpen());
+    }
+
+    void transmitsAndReceives()
+    {
+        Pty pty;
+        serial::ComPort port;
+        port.setPortName(pty.path);
+        port.Open();
+        port.TransmitChar(0x40);
+        port.TransmitChar(0x52);
+        QByteArray received;
+        QTRY_COMPARE((received += pty.readMaster()), QByteArray("\x40\x52"));
+
+        QCOMPARE(::write(pty.master, "abcd", 4), ssize_t(4));
+        QTRY_COMPARE(port.InputCount(), 4);
+        char buffer[8] = {};
+        QCOMPARE(port.Read(buffer, 2), 2);
+        QCOMPARE(QByteArray(buffer, 2), QByteArray("ab"));
+        QCOMPARE(port.InputCount(), 2);
+        port.ClearBuffer(true, false);
+        QCOMPARE(port.InputCount(), 0);
+        QCOMPARE(port.Read(buffer, 4), 0); // returns at once with nothing
+    }
+
+    // The device going away must surface as an error of the next call.
+    void hangUpRaises()
+    {
+        Pty pty;
+        serial::ComPort port;
+        port.setPortName(pty.path);
+        port.Open();
+        pty.closeMaster();
+        QElapsedTimer timer;
+        timer.start();
+        bool raised = false;
+        while (!raised && timer.elapsed() < 5000) {
+            try {
+                port.InputCount();
+                QTest::qWait(20);
+            } catch (const serial::PortError &) {
+                raised = true;
+            }
+        }
+        QVERIFY(raised);
+        port.Close();
+        QVERIFY(!port.isOpen());
+    }
+
+    void waitWakesOnArrivalAndSleepsOtherwise()
+    {
+        Pty pty;
+        serial::ComPort port;
+        port.setPortName(pty.path);
+        port.Open();
+        serial::EventPump pump;
+
+        QTimer::singleShot(50, [&pty] { QCOMPARE(::write(pty.master, "x", 1), ssize_t(1)); });
+        const quint32 start = pump.ticks();
+        while (port.InputCount() < 1 && pump.ticks() - start < 10000)
+            pump.wait(10000 - (pump.ticks() - start), &port);
+        QCOMPARE(port.InputCount(), 1);
+        QVERIFY2(pump.ticks() - start < 5000, "the wait did not end when the byte arrived");
+
+        // Waiting on nothing must not spin: far less processor time than wall time.
+        const double cpuBefore = processCpuMs();
+        const quint32 before = pump.ticks();
+        pump.wait(300, nullptr);
+        const quint32 waited = pump.ticks() - before;
+        QVERIFY(waited >= 300);
+        QVERIFY2(processCpuMs() - cpuBefore < 100, "waiting burnt processor time");
+    }
+};
+
+PROMILOG_TEST_MAIN(ComPortTest)
+#include "tst_comport.moc"
