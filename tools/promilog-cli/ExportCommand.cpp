@@ -1,0 +1,66 @@
+#include "Commands.h"
+
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "database/Exchange.h"
+#include "database/ListQuery.h"
+#include "database/ListStatement.h"
+
+#include <QCommandLineParser>
+#include <QTextStream>
+
+int exportCommand(const QStringList &args)
+{
+    QTextStream err(stderr);
+    QCommandLineParser parser;
+    const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption deviceOption(QStringLiteral("device"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption fromOption(QStringLiteral("from"), QString(), QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption toOption(QStringLiteral("to"), QString(), QStringLiteral("YYYY-MM-DD"));
+    parser.addOptions({dbOption, deviceOption, fromOption, toOption});
+    const QString usage = QStringLiteral(
+        "Использование: promilog-cli export --db FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT\n");
+    if (!parser.parse(QStringList{QStringLiteral("export")} + args) || parser.positionalArguments().size() != 1
+        || !parser.isSet(dbOption)) {
+        err << parser.errorText() << '\n' << usage;
+        return 1;
+    }
+    FilterState filter;
+    if (parser.isSet(deviceOption)) {
+        filter.deviceIndex = 1;
+        filter.deviceText = parser.value(deviceOption);
+    }
+    if (parser.isSet(fromOption) != parser.isSet(toOption)) {
+        err << "Даты --from и --to задаются вместе\n" << usage;
+        return 1;
+    }
+    if (parser.isSet(fromOption)) {
+        filter.dateFilterOn = true;
+        filter.from = QDate::fromString(parser.value(fromOption), QStringLiteral("yyyy-MM-dd"));
+        filter.to = QDate::fromString(parser.value(toOption), QStringLiteral("yyyy-MM-dd"));
+        if (!filter.from.isValid() || !filter.to.isValid()) {
+            err << "Неверная дата: ожидается ГГГГ-ММ-ДД\n";
+            return 1;
+        }
+    }
+
+    try {
+        Database database(parser.value(dbOption));
+        database.open();
+        // Like the window: nothing is exported when the list would be empty.
+        ListQuery list(database);
+        list.setStatement(listStatement(filter));
+        list.open();
+        if (list.recordCount() == 0) {
+            err << exchange::noDataText() << '\n';
+            return 1;
+        }
+        list.close();
+        const ExchangeOutcome outcome = exchange::exportTests(database, filter, parser.positionalArguments().constFirst());
+        QTextStream(outcome.succeeded() ? stdout : stderr) << outcome.text << '\n';
+        return outcome.succeeded() ? 0 : 1;
+    } catch (const DatabaseError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+}
