@@ -1,0 +1,59 @@
+#pragma once
+
+#include "../grid/SampleDatabase.h"
+
+#include "app/Inputnumberunit.h"
+#include "app/Loadunit.h"
+#include "app/Mainunit.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// A main window on a database and a settings file in a temporary folder,
+// with the number dialog and the load window as start-up creates them.
+class MainFormFixture {
+public:
+    explicit MainFormFixture(const QList<TestRow> &rows = {}, bool createDatabase = true)
+    {
+        if (createDatabase)
+            sample::create(databasePath(), rows);
+    }
+
+    QString databasePath() const { return dir.filePath(QStringLiteral("prom.mdb")); }
+    QString settingsPath() const { return dir.filePath(QStringLiteral("Promilog.ini")); }
+    std::unique_ptr<QSettings> settings() const
+    {
+        return std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
+    }
+
+    TMainForm &window()
+    {
+        if (!form) {
+            MainFormOptions options;
+            options.databasePath = databasePath();
+            options.templatePath = dir.filePath(QStringLiteral("report.fr3"));
+            const QString ini = settingsPath();
+            options.settings = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
+            options.today = [this] { return today; };
+            form = std::make_unique<TMainForm>(options);
+            form->InputNumberForm = new TInputNumberForm(form.get());
+            form->LoadForm = new TLoadForm(form.get());
+        }
+        return *form;
+    }
+
+    // Shows the window and waits until its activation sequence has run.
+    [[nodiscard]] bool show()
+    {
+        TMainForm &main = window();
+        main.show();
+        return QTest::qWaitFor([&] { return main.activationDone(); }, 10000);
+    }
+
+    QTemporaryDir dir;
+    QDate today = QDate(2024, 3, 1);
+    std::unique_ptr<TMainForm> form;
+};
