@@ -7,3 +7,6 @@
 int createDbCommand(const QStringList &args);
 int listCommand(const QStringList &args);
 int downloadCommand(const QStringList &args);
+int printCommand(const QStringList &args);
+int exportCommand(const QStringList &args);
+int importCommand(const QStringList &args);

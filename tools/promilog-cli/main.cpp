@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 namespace {
@@ -16,6 +16,9 @@ const Command commands[] = {
     {"create-db", "create-db FILE", createDbCommand},
     {"download", "download --port PORT [--count N]", downloadCommand},
     {"list", "list --db FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]", listCommand},
+    {"export", "export --db FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT", exportCommand},
+    {"import", "import --db FILE IN", importCommand},
+    {"print", "print --db FILE --template FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] (--pdf OUT | --xlsx OUT)", printCommand},
 };
 
 int usage()
@@ -31,7 +34,11 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Printing needs fonts and paint devices, but scripts run without a display.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2)
         return usage();

@@ -1,0 +1,107 @@
+#include "Commands.h"
+
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "database/ListQuery.h"
+#include "database/ListStatement.h"
+#include "report/ListQueryDataset.h"
+#include "report/PdfOutput.h"
+#include "report/Report.h"
+#include "report/ReportError.h"
+#include "report/UserDataset.h"
+#include "report/XlsxExport.h"
+
+#include <QCommandLineParser>
+#include <QTextStream>
+
+namespace {
+
+const QString Usage = QStringLiteral(
+    "Использование: promilog-cli print --db FILE --template FILE [--device ID] "
+    "[--from YYYY-MM-DD --to YYYY-MM-DD] (--pdf OUT | --xlsx OUT)\n");
+
+} // namespace
+
+// Prints every listed test through the template, like the print button with
+// no rows selected.
+int printCommand(const QStringList &args)
+{
+    QTextStream err(stderr);
+    QCommandLineParser parser;
+    const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption templateOption(QStringLiteral("template"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption deviceOption(QStringLiteral("device"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption fromOption(QStringLiteral("from"), QString(), QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption toOption(QStringLiteral("to"), QString(), QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption pdfOption(QStringLiteral("pdf"), QString(), QStringLiteral("OUT"));
+    const QCommandLineOption xlsxOption(QStringLiteral("xlsx"), QString(), QStringLiteral("OUT"));
+    parser.addOptions({dbOption, templateOption, deviceOption, fromOption, toOption, pdfOption, xlsxOption});
+    if (!parser.parse(QStringList{QStringLiteral("print")} + args) || !parser.positionalArguments().isEmpty()
+        || !parser.isSet(dbOption) || !parser.isSet(templateOption)
+        || parser.isSet(pdfOption) == parser.isSet(xlsxOption)) {
+        err << parser.errorText() << '\n' << Usage;
+        return 1;
+    }
+    FilterState filter;
+    if (parser.isSet(deviceOption)) {
+        filter.deviceIndex = 1;
+        filter.deviceText = parser.value(deviceOption);
+    }
+    if (parser.isSet(fromOption) != parser.isSet(toOption)) {
+        err << "Даты --from и --to задаются вместе\n" << Usage;
+        return 1;
+    }
+    if (parser.isSet(fromOption)) {
+        filter.dateFilterOn = true;
+        filter.from = QDate::fromString(parser.value(fromOption), QStringLiteral("yyyy-MM-dd"));
+        filter.to = QDate::fromString(parser.value(toOption), QStringLiteral("yyyy-MM-dd"));
+        if (!filter.from.isValid() || !filter.to.isValid()) {
+            err << "Неверная дата: ожидается ГГГГ-ММ-ДД\n";
+            return 1;
+        }
+    }
+
+    try {
+        Report report;
+        if (!report.loadFromFile(parser.value(templateOption))) {
+            err << "Нет файла шаблона " << parser.value(templateOption) << '\n';
+            return 1;
+        }
+        ReportBand *data = report.findBand(QStringLiteral("MasterData1"));
+        ReportComponent *footer = report.findObject(QStringLiteral("ReportPageFooter"));
+        if (!data || !footer) {
+            err << "В шаблоне нет полосы данных MasterData1 или подвала ReportPageFooter\n";
+            return 1;
+        }
+
+        Database database(parser.value(dbOption));
+        database.open();
+        ListQuery list(database);
+        list.setStatement(listStatement(filter));
+        list.open();
+        ListQueryDataset listed(list, QStringLiteral("frxMainDBDataset"));
+        UserDataset selected(QStringLiteral("frxMainUserDataSet"));
+        report.addDataset(&listed);
+        report.addDataset(&selected);
+        listed.setRange(ListQueryDataset::RangeBegin::First, ListQueryDataset::RangeEnd::Last);
+        data->datasetName = listed.userName();
+        footer->visible = true;
+
+        const PreparedReport pages = report.prepare();
+        QTextStream out(stdout);
+        if (parser.isSet(pdfOption)) {
+            writePdf(pages, parser.value(pdfOption));
+            out << "Страниц: " << pages.pages.size() << '\n';
+        } else {
+            writeXlsx(pages, parser.value(xlsxOption));
+            out << "Строк: " << list.recordCount() << '\n';
+        }
+    } catch (const DatabaseError &e) {
+        err << e.message() << '\n';
+        return 1;
+    } catch (const ReportError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
