@@ -45,7 +45,7 @@ public:
             line += " (out of step, skipped)";
         else if (!item.checksumOk)
             line += " (bad checksum, ignored)";
-        else if (!item.reply)
+        else if (!item.reply && item.frame[1] != 'W')
             line += " (no reply)";
         line += '\n';
         file_.write(line);

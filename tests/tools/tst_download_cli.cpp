@@ -1,0 +1,136 @@
+#include "TestSupport.h"
+
+#include "SimulatorProcess.h"
+
+#include <QRegularExpression>
+
+using testsupport::PrivatePortsFolder;
+using testsupport::SimulatorProcess;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QStringList lines;
+    QString errors;
+};
+
+CliRun runCli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QDir(testsupport::binDir()).absoluteFilePath(QStringLiteral("promilog-cli")), arguments);
+    CliRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.exitCode = process.exitCode();
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QList<int> testNumbers(const QStringList &lines)
+{
+    QList<int> numbers;
+    for (const QString &line : lines)
+        numbers.append(line.section(QLatin1Char('\t'), 1, 1).toInt());
+    return numbers;
+}
+
+QList<int> range(int first, int last)
+{
+    QList<int> numbers;
+    for (int n = first; n <= last; ++n)
+        numbers.append(n);
+    return numbers;
+}
+
+} // namespace
+
+class DownloadCliTest : public QObject {
+    Q_OBJECT
+private slots:
+    void downloadsNewestTests_data()
+    {
+        QTest::addColumn<QStringList>("countArguments");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::newRow("newest five") << QStringList{"--count", "5"} << range(16, 20);
+        QTest::newRow("default reads all held") << QStringList() << range(1, 20);
+        QTest::newRow("more than held") << QStringList{"--count", "3000"} << range(1, 20);
+    }
+    void downloadsNewestTests()
+    {
+        QFETCH(QStringList, countArguments);
+        PrivatePortsFolder folder;
+        SimulatorProcess sim({"--generate", "20", "--serial", "4321"});
+        const CliRun run = runCli(QStringList{"download", "--port", sim.port()} + countArguments);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors));
+        QTEST(testNumbers(run.lines), "numbers");
+        static const QRegularExpression shape(
+            QStringLiteral("^4321-A391\\t\\d+\\t\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d\\t[^\\t]+\\t[^\\t]*\\t-?\\d$"));
+        for (const QString &line : run.lines)
+            QVERIFY2(shape.match(line).hasMatch(), qPrintable(line));
+    }
+
+    void printsDecodedFields()
+    {
+        PrivatePortsFolder folder;
+        SimulatorProcess sim({"--tests", QFINDTESTDATA("data/tests.csv"), "--serial", "12345"});
+        const CliRun run = runCli({"download", "--port", sim.port(), "--count", "3"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, (QStringList{
+                                QString::fromUtf8("12345-A391\t16\t18.05.2016 08:01:00\t---\tОтказ\t4"),
+                                QString::fromUtf8("12345-A391\t17\t18.05.2016 08:02:00\t---\tПопыток выдоха: [3]\t5"),
+                                QString::fromUtf8("12345-A391\t9999\t31.12.2099 23:59:59\t---\tНет результата\t6"),
+                            }));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("linesPrinted");
+        QTest::newRow("no answer after the opening") << QStringList{"--no-reply", "R1"} << 1
+                                                     << QString::fromUtf8("Ошибка подключения!") << 0;
+        QTest::newRow("serial number missing") << QStringList{"--no-reply", "R2"} << 1
+                                               << QString::fromUtf8("Ошибка запроса серийного номера!") << 0;
+        QTest::newRow("ring size missing") << QStringList{"--no-reply", "R204"} << 1
+                                           << QString::fromUtf8("Ошибка запроса кол-ва записей!") << 0;
+        QTest::newRow("first test missing") << QStringList{"--no-reply", "X15"} << 1
+                                            << QString::fromUtf8("Ошибка загрузки результатов тестов!") << 0;
+        QTest::newRow("line dropped after two") << QStringList{"--drop-after", "2"} << 2
+                                                << QString::fromUtf8("Загружены не все данные!") << 2;
+    }
+    void failures()
+    {
+        QFETCH(QStringList, simOptions);
+        QFETCH(QString, message);
+        PrivatePortsFolder folder;
+        SimulatorProcess sim(QStringList{"--generate", "20"} + simOptions);
+        const CliRun run = runCli({"download", "--port", sim.port(), "--count", "5"});
+        QTEST(run.exitCode, "exitCode");
+        QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+        QTEST(int(run.lines.size()), "linesPrinted");
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no port") << QStringList{"download"};
+        QTest::newRow("count zero") << QStringList{"download", "--port", "/dev/null", "--count", "0"};
+        QTest::newRow("count too large") << QStringList{"download", "--port", "/dev/null", "--count", "3001"};
+        QTest::newRow("missing port") << QStringList{"download", "--port", "/nonexistent/tty"};
+    }
+    void badArguments()
+    {
+        QFETCH(QStringList, arguments);
+        const CliRun run = runCli(arguments);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!run.errors.isEmpty());
+        QVERIFY(run.lines.isEmpty());
+    }
+};
+
+PROMILOG_TEST_MAIN(DownloadCliTest)
+#include "tst_download_cli.moc"
