@@ -1,0 +1,414 @@
+#include "MainFormFixture.h"
+#include "TestSupport.h"
+
+#include "app/DatePicker.h"
+#include "app/StatusPanels.h"
+#include "database/ListQuery.h"
+#include "grid/GridColumns.h"
+#include "grid/TestGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QToolButton>
+
+// The test list seen through the main window: the statements the filter
+// builds, what they list and in which order, the instrument list, the status
+// bar, the row colours and sorting by a column title.
+class TestMainFormList : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void statements_data();
+    void statements();
+    void listOrderAndFilter_data();
+    void listOrderAndFilter();
+    void rereadsOnlyWhenTheStatementChanges();
+    void titleSortingIsUndoneByTheNextFilter();
+    void deviceList();
+    void selectDevice_data();
+    void selectDevice();
+    void statusBar();
+    void rowColours_data();
+    void rowColours();
+    void calendarClosingAppliesTheDates();
+    void deletionThroughTheWindow();
+    void findButtonOpensTheFindDialog();
+    void screenshots();
+
+private:
+    void setFilter(bool dateOn, const QDate &from, const QDate &to, const QString &device);
+    QStringList listed() const;
+
+    std::unique_ptr<MainFormFixture> fixture_;
+    std::unique_ptr<testsupport::MessageRecorder> recorder_;
+    TMainForm *main_ = nullptr;
+};
+
+namespace {
+
+// Today is 1 March 2024 for these tests: the default range is 24 February to
+// 1 March, its upper bound midnight after 1 March.
+const QList<TestRow> tests = {
+    sample::row("9-A391", 7, sample::at(2024, 2, 27), 6, "", "Нет результата"),
+    sample::row("100-A391", 3, sample::at(2024, 3, 2, 0, 0, 0), 2, "", "Самотест"),
+    sample::row("12'3-A391", 5, sample::at(2024, 2, 25), 4, "", "Отказ"),
+    sample::row("100-A391", 1, sample::at(2024, 2, 24, 0, 0, 0), 0, "0.000"),
+    sample::row("100-A391", 0, sample::at(2024, 2, 26), 0),
+    sample::row("12'3-A391", 1, sample::at(2024, 2, 23, 23, 59, 59), 5, "", "Выдох"),
+    sample::row("100-A391", 4, sample::at(2024, 3, 2, 0, 0, 1), 3, "", "Калибровка"),
+    sample::row("9-A391", 6, sample::at(2024, 2, 28), -1, "", "?"),
+    sample::row("100-A391", 2, sample::at(2024, 3, 1, 23, 59, 59), 1, "0.450"),
+};
+
+} // namespace
+
+void TestMainFormList::init()
+{
+    fixture_ = std::make_unique<MainFormFixture>(tests);
+    recorder_ = std::make_unique<testsupport::MessageRecorder>();
+    QVERIFY(fixture_->show());
+    main_ = &fixture_->window();
+    QVERIFY(recorder_->messages().isEmpty());
+}
+
+void TestMainFormList::cleanup()
+{
+    // Closing asks first; the recorder answers Yes.
+    if (main_)
+        main_->close();
+    main_ = nullptr;
+    fixture_.reset();
+    recorder_.reset();
+}
+
+void TestMainFormList::setFilter(bool dateOn, const QDate &from, const QDate &to, const QString &device)
+{
+    main_->FilterSpeedButton->setChecked(dateOn);
+    main_->DateTimePicker1->setDate(from);
+    main_->DateTimePicker2->setDate(to);
+    if (device.isNull()) {
+        main_->DeviceComboBox->setCurrentIndex(-1);
+    } else {
+        if (main_->DeviceComboBox->findText(device) < 0)
+            main_->DeviceComboBox->addItem(device);
+        main_->DeviceComboBox->setCurrentIndex(main_->DeviceComboBox->findText(device));
+    }
+    main_->ApplyFilter();
+}
+
+QStringList TestMainFormList::listed() const
+{
+    QStringList rows;
+    const QAbstractItemModel *model = main_->TestsDBGridEh->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << model->index(row, 0).data().toString() + '/' + model->index(row, 1).data().toString();
+    return rows;
+}
+
+void TestMainFormList::statements_data()
+{
+    QTest::addColumn<bool>("dateOn");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("hint");
+    const QString on = QStringLiteral("Показаны записи за выбранный промежуток");
+    const QString off = QStringLiteral("Показать записи за выбранный промежуток");
+    const QString tail = QStringLiteral("\n\rORDER BY DeviceID,SerialNo");
+    const QString dates = QStringLiteral("(Tests.DateTime>=#05/12/2016#) AND (Tests.DateTime<=#05/19/2016#)");
+    QTest::newRow("dates, one instrument")
+        << true << "123-A391"
+        << "Select * FROM Tests where (SerialNo<>0) AND ( " + dates + " AND (DeviceID='123-A391') )" + tail << on;
+    QTest::newRow("dates, all instruments")
+        << true << "Все" << "Select * FROM Tests where (SerialNo<>0) AND ( " + dates + " )" + tail << on;
+    QTest::newRow("no dates, one instrument")
+        << false << "123-A391" << "Select * FROM Tests where (SerialNo<>0) AND ( (DeviceID='123-A391') )" + tail << off;
+    QTest::newRow("no dates, all instruments") << false << "Все" << "Select * FROM Tests where (SerialNo<>0)" + tail
+                                               << off;
+    QTest::newRow("apostrophe in the instrument number is escaped")
+        << false << "12'3-A391" << "Select * FROM Tests where (SerialNo<>0) AND ( (DeviceID='12''3-A391') )" + tail
+        << off;
+    QTest::newRow("no instrument selected") << false << QString()
+                                            << "Select * FROM Tests where (SerialNo<>0) AND ( (DeviceID='') )" + tail
+                                            << off;
+}
+
+void TestMainFormList::statements()
+{
+    QFETCH(bool, dateOn);
+    QFETCH(QString, device);
+    QFETCH(QString, expected);
+    QFETCH(QString, hint);
+    setFilter(dateOn, QDate(2016, 5, 12), QDate(2016, 5, 18), device);
+    QCOMPARE(main_->ADOMainQuery->statement(), expected);
+    QCOMPARE(main_->FilterSpeedButton->toolTip(), hint);
+    QVERIFY(main_->ADOMainQuery->isOpen());
+}
+
+void TestMainFormList::listOrderAndFilter_data()
+{
+    QTest::addColumn<bool>("dateOn");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("expected");
+    const QDate from(2024, 2, 24);
+    const QDate to(2024, 3, 1);
+    QTest::newRow("default range, bounds inclusive, midnight after the last day listed")
+        << true << from << to << "Все"
+        << QStringList{"100-A391/1", "100-A391/2", "100-A391/3", "12'3-A391/5", "9-A391/6", "9-A391/7"};
+    QTest::newRow("no dates: everything but test number 0")
+        << false << from << to << "Все"
+        << QStringList{"100-A391/1", "100-A391/2", "100-A391/3", "100-A391/4",
+                       "12'3-A391/1", "12'3-A391/5", "9-A391/6", "9-A391/7"};
+    QTest::newRow("instrument with an apostrophe") << false << from << to << "12'3-A391"
+                                                   << QStringList{"12'3-A391/1", "12'3-A391/5"};
+    QTest::newRow("instrument and dates") << true << from << to << "12'3-A391" << QStringList{"12'3-A391/5"};
+    QTest::newRow("one day") << true << QDate(2024, 2, 27) << QDate(2024, 2, 27) << "Все" << QStringList{"9-A391/7"};
+    QTest::newRow("upper date before the lower one") << true << to << from << "Все" << QStringList{};
+    QTest::newRow("no instrument selected") << false << from << to << QString() << QStringList{};
+}
+
+void TestMainFormList::listOrderAndFilter()
+{
+    QFETCH(bool, dateOn);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, device);
+    QFETCH(QStringList, expected);
+    setFilter(dateOn, from, to, device);
+    QCOMPARE(listed(), expected);
+}
+
+void TestMainFormList::rereadsOnlyWhenTheStatementChanges()
+{
+    QSignalSpy resets(main_->ADOMainQuery, &ListQuery::dataReset);
+    main_->TestsDBGridEh->setRowSelected(1, true);
+    main_->ADOMainQuery->setRecNo(3);
+
+    main_->ApplyFilter();
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(main_->TestsDBGridEh->selectedCount(), 1);
+    QCOMPARE(main_->ADOMainQuery->recNo(), 3);
+
+    main_->FilterSpeedButton->click();
+    QVERIFY(resets.count() > 0);
+    QCOMPARE(main_->TestsDBGridEh->selectedCount(), 0);
+    QCOMPARE(listed().size(), 8);
+
+    main_->TestsDBGridEh->setRowSelected(0, true);
+    resets.clear();
+    main_->FilterSpeedButton->click();
+    QVERIFY(resets.count() > 0);
+    QCOMPARE(main_->TestsDBGridEh->selectedCount(), 0);
+    QCOMPARE(listed().size(), 6);
+    QVERIFY(!main_->ADOMainQuery->controlsDisabled());
+}
+
+void TestMainFormList::titleSortingIsUndoneByTheNextFilter()
+{
+    TestGrid *grid = main_->TestsDBGridEh;
+    QHeaderView *titles = grid->horizontalHeader();
+    const QPoint serialTitle(titles->sectionViewportPosition(gridcolumns::SerialNo) + 5, titles->height() / 2);
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, serialTitle);
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, serialTitle);
+    QVERIFY(main_->ADOMainQuery->statement().endsWith(QStringLiteral("\n\rORDER BY SerialNo DESC")));
+    QCOMPARE(listed().first(), QStringLiteral("9-A391/7"));
+    QCOMPARE(listed().last(), QStringLiteral("100-A391/1"));
+    grid->setRowSelected(2, true);
+
+    // Same filter, but the statement no longer matches: read again in the
+    // default order, markers and selection gone.
+    main_->ApplyFilter();
+    QVERIFY(main_->ADOMainQuery->statement().endsWith(QStringLiteral("\n\rORDER BY DeviceID,SerialNo")));
+    QCOMPARE(grid->sortColumn(), -1);
+    QCOMPARE(titles->sortIndicatorSection(), -1);
+    QCOMPARE(grid->selectedCount(), 0);
+    QCOMPARE(listed().first(), QStringLiteral("100-A391/1"));
+    QCOMPARE(listed().last(), QStringLiteral("9-A391/7"));
+}
+
+void TestMainFormList::deviceList()
+{
+    QStringList items;
+    for (int i = 0; i < main_->DeviceComboBox->count(); ++i)
+        items << main_->DeviceComboBox->itemText(i);
+    QCOMPARE(items.first(), QStringLiteral("Все"));
+    items.removeFirst();
+    items.sort();
+    QCOMPARE(items, (QStringList{"100-A391", "12'3-A391", "9-A391"}));
+    QCOMPARE(main_->DeviceComboBox->currentIndex(), 0);
+
+    // Rebuilding leaves no entry selected; the caller picks one.
+    main_->FillDeviceList();
+    QCOMPARE(main_->DeviceComboBox->count(), 4);
+    QCOMPARE(main_->DeviceComboBox->currentIndex(), -1);
+}
+
+void TestMainFormList::selectDevice_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("listed") << "9-A391" << "9-A391" << 4 << QStringList{"9-A391/6", "9-A391/7"};
+    QTest::newRow("differs in letter case only") << "9-a391" << "9-A391" << 4 << QStringList{"9-A391/6", "9-A391/7"};
+    QTest::newRow("apostrophe") << "12'3-a391" << "12'3-A391" << 4 << QStringList{"12'3-A391/5"};
+    QTest::newRow("not listed yet is added") << "555-A391" << "555-A391" << 5 << QStringList{};
+}
+
+void TestMainFormList::selectDevice()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, selected);
+    QFETCH(int, count);
+    QFETCH(QStringList, expected);
+    main_->SelectDevice(number);
+    QCOMPARE(main_->DeviceComboBox->currentText(), selected);
+    QCOMPARE(main_->DeviceComboBox->count(), count);
+    QCOMPARE(listed(), expected);
+}
+
+void TestMainFormList::statusBar()
+{
+    StatusPanels *status = main_->InfoStatusBar;
+    QCOMPARE(status->panelText(0), QStringLiteral("Показано записей: 6"));
+    QCOMPARE(status->panelText(1), QStringLiteral("Текущая запись: 1"));
+    QCOMPARE(status->panelText(2), QString());
+
+    main_->ADOMainQuery->setRecNo(4);
+    QCOMPARE(status->panelText(1), QStringLiteral("Текущая запись: 4"));
+    main_->TestsDBGridEh->setRowSelected(0, true);
+    QCOMPARE(status->panelText(2), QStringLiteral("Выбрано: 1"));
+    main_->TestsDBGridEh->setRowSelected(5, true);
+    QCOMPARE(status->panelText(2), QStringLiteral("Выбрано: 2"));
+    main_->TestsDBGridEh->clearSelectedRows();
+    QCOMPARE(status->panelText(2), QString());
+
+    main_->IsLoading = true;
+    main_->TestsDBGridEh->setRowSelected(0, true);
+    main_->ADOMainQuery->setRecNo(2);
+    QCOMPARE(status->panelText(0), QStringLiteral("Загрузка данных"));
+    QCOMPARE(status->panelText(1), QString());
+    QCOMPARE(status->panelText(2), QString());
+    main_->IsLoading = false;
+    main_->ADOMainQuery->setRecNo(3);
+    QCOMPARE(status->panelText(0), QStringLiteral("Показано записей: 6"));
+    QCOMPARE(status->panelText(1), QStringLiteral("Текущая запись: 3"));
+    QCOMPARE(status->panelText(2), QStringLiteral("Выбрано: 1"));
+
+    main_->SelectDevice(QStringLiteral("555-A391"));
+    QCOMPARE(status->panelText(0), QStringLiteral("Показано записей: 0"));
+    QCOMPARE(status->panelText(1), QStringLiteral("Текущая запись: 0"));
+    QCOMPARE(status->panelText(2), QString());
+}
+
+void TestMainFormList::rowColours_data()
+{
+    QTest::addColumn<QString>("row");  // instrument/test number as listed
+    QTest::addColumn<int>("resultCode");
+    QTest::addColumn<QColor>("font");
+    QTest::addColumn<QColor>("background");
+    const QColor green(0, 128, 0), red(255, 0, 0), blue(0, 0, 255), yellow(255, 255, 0);
+    QTest::newRow("0 without alcohol") << "100-A391/1" << 0 << green << QColor();
+    QTest::newRow("1 with alcohol") << "100-A391/2" << 1 << red << QColor();
+    QTest::newRow("2 self-test") << "100-A391/3" << 2 << blue << QColor();
+    QTest::newRow("3 calibration check") << "100-A391/4" << 3 << blue << QColor();
+    QTest::newRow("4 refusal") << "12'3-A391/5" << 4 << blue << yellow;
+    QTest::newRow("5 exhale attempts") << "12'3-A391/1" << 5 << blue << yellow;
+    QTest::newRow("6 no result") << "9-A391/7" << 6 << blue << QColor();
+    QTest::newRow("-1 not recognised") << "9-A391/6" << -1 << blue << QColor();
+}
+
+void TestMainFormList::rowColours()
+{
+    QFETCH(QString, row);
+    QFETCH(int, resultCode);
+    QFETCH(QColor, font);
+    QFETCH(QColor, background);
+    setFilter(false, QDate(2024, 2, 24), QDate(2024, 3, 1), QStringLiteral("Все"));
+    const int index = int(listed().indexOf(row));
+    QVERIFY(index >= 0);
+    const QAbstractItemModel *model = main_->TestsDBGridEh->model();
+    QCOMPARE(main_->TestsDBGridEh->listModel()->testRow(index).resultCode, resultCode);
+    for (int column = 0; column < gridcolumns::Count; ++column) {
+        QCOMPARE(model->index(index, column).data(Qt::ForegroundRole).value<QColor>(), font);
+        QCOMPARE(model->index(index, column).data(Qt::BackgroundRole).value<QColor>(), background);
+    }
+}
+
+void TestMainFormList::calendarClosingAppliesTheDates()
+{
+    main_->FilterSpeedButton->click();
+    const QString undated = main_->ADOMainQuery->statement();
+    // Typing a date raises nothing by itself.
+    main_->DateTimePicker1->setDate(QDate(2024, 2, 27));
+    main_->DateTimePicker2->setDate(QDate(2024, 2, 27));
+    QCOMPARE(main_->ADOMainQuery->statement(), undated);
+
+    QWidget *popup = main_->DateTimePicker2->calendarPopup();
+    popup->show();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    popup->hide();
+    QVERIFY(main_->FilterSpeedButton->isChecked());
+    QCOMPARE(listed(), QStringList{"9-A391/7"});
+    QVERIFY(main_->ADOMainQuery->statement().contains(QStringLiteral("#02/27/2024#")));
+}
+
+void TestMainFormList::deletionThroughTheWindow()
+{
+    main_->TestsDBGridEh->setRowSelected(0, true);
+    main_->TestsDBGridEh->setRowSelected(4, true);
+    main_->TestsDBGridEh->setFocus();
+    QTest::keyClick(main_->TestsDBGridEh, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(recorder_->messages().size(), 1);
+    QCOMPARE(listed(), (QStringList{"100-A391/2", "100-A391/3", "12'3-A391/5", "9-A391/7"}));
+    QCOMPARE(main_->InfoStatusBar->panelText(0), QStringLiteral("Показано записей: 4"));
+    QCOMPARE(main_->InfoStatusBar->panelText(2), QString());
+    QCOMPARE(main_->ADOTempQuery.open(QStringLiteral("SELECT Counter FROM Tests")).size(), tests.size() - 2);
+}
+
+void TestMainFormList::findButtonOpensTheFindDialog()
+{
+    bool wasModal = false;
+    QTimer::singleShot(0, main_, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        wasModal = dialog != nullptr;
+        if (dialog)
+            dialog->close();
+    });
+    main_->FindButton->click();
+    QVERIFY(wasModal);
+    QCOMPARE(main_->focusWidget(), main_->TestsDBGridEh);
+}
+
+void TestMainFormList::screenshots()
+{
+    // The coloured rows as painted: the refusal row must come out yellow.
+    setFilter(false, QDate(2024, 2, 24), QDate(2024, 3, 1), QStringLiteral("Все"));
+    main_->resize(760, 520);
+    main_->ADOMainQuery->setRecNo(1);
+    QCoreApplication::processEvents();
+    const QImage grid = main_->TestsDBGridEh->grab().toImage();
+    const int refusal = int(listed().indexOf(QStringLiteral("12'3-A391/5")));
+    const QRect cell = main_->TestsDBGridEh->visualRect(main_->TestsDBGridEh->model()->index(refusal, 4));
+    const QPoint inCell = main_->TestsDBGridEh->viewport()->mapTo(main_->TestsDBGridEh, cell.bottomRight() - QPoint(3, 3));
+    QCOMPARE(grid.pixelColor(inCell), QColor(255, 255, 0));
+
+    const QString folder = qEnvironmentVariable("PROMILOG_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QVERIFY(main_->grab().save(QDir(folder).filePath(QStringLiteral("main-window-rows.png"))));
+        MainFormFixture empty;
+        QVERIFY(empty.show());
+        QVERIFY(empty.window().grab().save(QDir(folder).filePath(QStringLiteral("main-window-empty.png"))));
+        empty.window().close();
+    }
+}
+
+PROMILOG_TEST_MAIN(TestMainFormList)
+#include "test_mainform_list.moc"
