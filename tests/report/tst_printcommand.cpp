@@ -1,0 +1,123 @@
+#include "DatabaseFixture.h"
+#include "ReportFixtures.h"
+#include "TestSupport.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome cli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(testsupport::binDir() + QStringLiteral("/promilog-cli"), arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(120000))
+        return outcome;
+    outcome.exitCode = process.exitCode();
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+} // namespace
+
+class PrintCommandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QList<TestRow> rows;
+        // 120 tests of two instruments over ten days, stored out of list order.
+        for (int i = 120; i >= 1; --i)
+            rows.append(dbfixture::row(QStringLiteral("%1-A391").arg(i % 2 ? 11 : 12), i,
+                                       QStringLiteral("2024-03-%1 09:00:00").arg(1 + i % 10, 2, 10, QLatin1Char('0'))));
+        db_ = dir_.filePath(QStringLiteral("prom.mdb"));
+        dbfixture::createWith(db_, rows);
+    }
+
+    void allListedTestsToPdf()
+    {
+        const QString pdf = dir_.filePath(QStringLiteral("all.pdf"));
+        const Outcome outcome = cli({QStringLiteral("print"), QStringLiteral("--db"), db_, QStringLiteral("--template"),
+                                     reportfixtures::defaultTemplatePath(), QStringLiteral("--pdf"), pdf});
+        QCOMPARE(outcome.exitCode, 0);
+        const QString text = QString::fromUtf8(reportfixtures::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+        const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 3);
+        QVERIFY(pages.last().contains(QStringLiteral("Страница 3 из 3")));
+        // List order: by instrument, then by test number.
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b1\\s+11-A391\\s+1\\s+02\\.03\\.2024 09:00:00"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b120\\s+12-A391\\s+120\\s"))));
+    }
+
+    void filteredTestsToSpreadsheet()
+    {
+        const QString xlsx = dir_.filePath(QStringLiteral("some.xlsx"));
+        const Outcome outcome = cli({QStringLiteral("print"), QStringLiteral("--db"), db_, QStringLiteral("--template"),
+                                     reportfixtures::defaultTemplatePath(), QStringLiteral("--device"), QStringLiteral("12-A391"),
+                                     QStringLiteral("--from"), QStringLiteral("2024-03-03"), QStringLiteral("--to"),
+                                     QStringLiteral("2024-03-05"), QStringLiteral("--xlsx"), xlsx});
+        QCOMPARE(outcome.exitCode, 0);
+        const QString sheet = QString::fromUtf8(reportfixtures::run(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")}));
+        // Even numbers whose day (1 + n % 10) is 3 or 5: n ends in 2 or 4.
+        QCOMPARE(sheet.count(QStringLiteral("<row ")), 24);
+        QVERIFY(!sheet.contains(QStringLiteral("11-A391")));
+        QVERIFY(sheet.contains(QStringLiteral("<t>03.03.2024 09:00:00</t>")));
+        QVERIFY(sheet.contains(QStringLiteral("<t>05.03.2024 09:00:00</t>")));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QString pdf = QStringLiteral("/tmp/never-written.pdf");
+        QTest::newRow("no output") << QStringList{QStringLiteral("--db"), QStringLiteral("x"), QStringLiteral("--template"), QStringLiteral("y")}
+                                   << QStringLiteral("Использование");
+        QTest::newRow("both outputs") << QStringList{QStringLiteral("--db"), QStringLiteral("x"), QStringLiteral("--template"),
+                                                     QStringLiteral("y"), QStringLiteral("--pdf"), pdf, QStringLiteral("--xlsx"), pdf}
+                                      << QStringLiteral("Использование");
+        QTest::newRow("missing template") << QStringList{QStringLiteral("--db"), QStringLiteral("x"), QStringLiteral("--template"),
+                                                         QStringLiteral("/nonexistent/report.fr3"), QStringLiteral("--pdf"), pdf}
+                                          << QStringLiteral("Нет файла шаблона");
+        QTest::newRow("bad date") << QStringList{QStringLiteral("--db"), QStringLiteral("x"), QStringLiteral("--template"),
+                                                 QStringLiteral("y"), QStringLiteral("--from"), QStringLiteral("2024-13-01"),
+                                                 QStringLiteral("--to"), QStringLiteral("2024-03-01"), QStringLiteral("--pdf"), pdf}
+                                  << QStringLiteral("Неверная дата");
+    }
+    void refusals()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const Outcome outcome = cli(QStringList{QStringLiteral("print")} + arguments);
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/never-written.pdf")));
+    }
+
+    void templateWithoutTheDataBandIsRefused()
+    {
+        const QString other = dir_.filePath(QStringLiteral("other.fr3"));
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"Page1\"/></TfrxReport>");
+        file.close();
+        const Outcome outcome = cli({QStringLiteral("print"), QStringLiteral("--db"), db_, QStringLiteral("--template"), other,
+                                     QStringLiteral("--pdf"), dir_.filePath(QStringLiteral("x.pdf"))});
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(outcome.err.contains(QStringLiteral("MasterData1")));
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString db_;
+};
+
+PROMILOG_TEST_MAIN(PrintCommandTest)
+#include "tst_printcommand.moc"
