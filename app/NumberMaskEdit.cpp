@@ -68,7 +68,9 @@ void NumberMaskEdit::keyPressEvent(QKeyEvent *event)
 {
     const int selStart = hasSelectedText() ? selectionStart() : -1;
     const int selEnd = hasSelectedText() ? selectionEnd() : -1;
-    const QString typed = event->text();
+    // A shortcut (select all, copy) carries a letter as its text too.
+    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QString typed = shortcut ? QString() : event->text();
 
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
         int caret = cursorPosition();
