@@ -1,16 +1,16 @@
-// Export and import of a large database against the same work done with
-// plain SQLite statements through the C API, measured in the same run.
+// Export and import of a large database against the same SQL run through
+// the plain SQLite C interface, measured in the same run.
 //
 //   bench_exchange [tests] [imported]     (defaults: 1000000 100000)
 //
 // Half of the imported rows are already stored; the other half are new.
 
+#include "BenchSupport.h"
+
 #include "database/Database.h"
 #include "database/Exchange.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -18,139 +18,78 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
 
 namespace {
 
-constexpr int Repetitions = 3;
-constexpr int Devices = 20;
+constexpr int Runs = 3;
+constexpr double Limit = 1.5;
 
-void check(int code, sqlite3 *db, const char *what)
+QByteArray sqlText(const QString &text)
 {
-    if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    return (QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'')).toUtf8();
+}
+
+// A new, empty SQLite file, made through the plain interface.
+void createPlainFile(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
+        std::fprintf(stderr, "create %s: %s\n", qPrintable(path), sqlite3_errmsg(db));
         std::exit(2);
     }
+    bench::execPlain(db, "PRAGMA user_version = 1");
+    bench::closePlain(db);
 }
 
-class Sqlite {
-public:
-    explicit Sqlite(const QString &path)
-    {
-        check(sqlite3_open(QFile::encodeName(path).constData(), &db_), db_, "open");
-    }
-    ~Sqlite() { sqlite3_close(db_); }
-    Sqlite(const Sqlite &) = delete;
-    Sqlite &operator=(const Sqlite &) = delete;
-
-    void exec(const QString &sql)
-    {
-        check(sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr), db_, qPrintable(sql.left(60)));
-    }
-    sqlite3 *handle() const { return db_; }
-
-private:
-    sqlite3 *db_ = nullptr;
-};
-
-QString literal(const QString &text)
+// An exchange file as another workplace would send it: `imported` rows taken
+// from the database, Counter included, the second half renumbered so that
+// they are new here.
+void makeImportFile(const QString &database, const QString &file, int imported)
 {
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-}
-
-// Test i of the generated database: Devices instruments, one test every
-// 97 seconds from 2015 on, numbered per instrument.
-void bindTest(sqlite3_stmt *insert, int i, bool counter)
-{
-    static const qint64 start = QDateTime(QDate(2015, 1, 1), QTime(8, 0)).toSecsSinceEpoch();
-    const QByteArray device = QByteArray::number(1000 + i % Devices) + "-A391";
-    const QByteArray when = QDateTime::fromSecsSinceEpoch(start + qint64(i) * 97).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
-    const QByteArray alcohol = QByteArray::number((i % 7) * 0.05, 'f', 3);
-    int column = 1;
-    if (counter)
-        sqlite3_bind_int64(insert, column++, i + 1);
-    sqlite3_bind_text(insert, column++, device.constData(), int(device.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert, column++, i / Devices + 1);
-    sqlite3_bind_text(insert, column++, when.constData(), int(when.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, column++, alcohol.constData(), int(alcohol.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert, column++, i % 7 == 0 ? 1 : 0);
-    sqlite3_bind_text(insert, column++, "Авто", -1, SQLITE_STATIC);
-}
-
-void insertTests(Sqlite &db, const char *sql, int first, int count, bool counter)
-{
-    sqlite3_stmt *insert = nullptr;
-    check(sqlite3_prepare_v2(db.handle(), sql, -1, &insert, nullptr), db.handle(), "prepare");
-    db.exec(QStringLiteral("BEGIN"));
-    for (int i = first; i < first + count; ++i) {
-        bindTest(insert, i, counter);
-        check(sqlite3_step(insert), db.handle(), "insert");
-        sqlite3_reset(insert);
-    }
-    db.exec(QStringLiteral("COMMIT"));
-    sqlite3_finalize(insert);
-}
-
-void generateDatabase(const QString &path, int tests)
-{
-    Database::create(path);
-    Sqlite db(path);
-    insertTests(db, "INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
-                    " VALUES (?, ?, ?, ?, ?, ?)", 0, tests, false);
-}
-
-// An exchange file whose first half is already stored and whose second half
-// is new; Counter values as another workplace would have them.
-void generateImportFile(const QString &path, int tests, int imported)
-{
-    Sqlite db(path);
-    db.exec(QStringLiteral("CREATE TABLE TestsExport (Counter INT, DeviceID TEXT, SerialNo INT, DateTime TEXT,"
-                           " AlcoholContent TEXT, ResultCode INT, TestMode TEXT)"));
-    const char *sql = "INSERT INTO TestsExport VALUES (?, ?, ?, ?, ?, ?, ?)";
+    createPlainFile(file);
+    sqlite3 *db = bench::openPlain(database);
     const int known = imported / 2;
-    insertTests(db, sql, tests - known, known, true);
-    insertTests(db, sql, tests, imported - known, true);
+    const QByteArray sql = "ATTACH DATABASE " + sqlText(file) + " AS incoming;"
+        "CREATE TABLE incoming.TestsExport AS SELECT * FROM Tests WHERE 0;"
+        "INSERT INTO incoming.TestsExport SELECT * FROM Tests ORDER BY random() LIMIT " + QByteArray::number(imported) + ";"
+        "UPDATE incoming.TestsExport SET SerialNo = SerialNo + 100000000 WHERE rowid > " + QByteArray::number(known) + ";"
+        "DETACH DATABASE incoming;";
+    bench::execPlain(db, sql.constData());
+    bench::closePlain(db);
 }
 
-void copyFile(const QString &from, const QString &to)
+// Fastest of a few runs of `work`, each on a fresh copy of the database.
+double fastestOnCopy(const QString &source, const QString &copy, const std::function<void()> &work)
 {
-    QFile::remove(to);
-    if (!QFile::copy(from, to)) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(from));
-        std::exit(2);
-    }
-}
-
-// Best of a few runs; `prepare` runs untimed before each.
-double bestSeconds(const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    double best = 1e30;
-    for (int i = 0; i < Repetitions; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
+    double best = 1e300;
+    for (int i = 0; i < Runs; ++i) {
+        QFile::remove(copy);
+        if (!QFile::copy(source, copy)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(source));
+            std::exit(2);
+        }
+        best = std::min(best, bench::fastestMs(1, work));
     }
     return best;
 }
 
-void report(const char *name, double ours, double baseline)
-{
-    const double ratio = ours / baseline;
-    std::printf("%-34s ours %8.3f s   plain SQLite %8.3f s   ratio %5.2f  %s\n", name, ours, baseline, ratio,
-                ratio <= 1.5 ? "ok (<= 1.5)" : "TOO SLOW (> 1.5)");
-}
+const char *const plainAppend =
+    "INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
+    " SELECT e.DeviceID, e.SerialNo, e.DateTime, e.AlcoholContent, e.ResultCode, e.TestMode"
+    " FROM %1 e LEFT JOIN Tests t ON e.SerialNo = t.SerialNo AND e.DeviceID = t.DeviceID"
+    " AND e.DateTime = t.DateTime AND e.AlcoholContent = t.AlcoholContent WHERE t.Counter IS NULL";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int tests = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
-    const int imported = argc > 2 ? QByteArray(argv[2]).toInt() : 100000;
-    if (tests <= 0 || imported <= 0 || imported / 2 > tests) {
-        std::fprintf(stderr, "usage: bench_exchange [tests] [imported]   (imported/2 <= tests)\n");
+    const int tests = bench::sizeArgument(argc, argv, 1000000);
+    const int imported = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 100000;
+    if (imported > tests) {
+        std::fprintf(stderr, "usage: bench_exchange [tests] [imported <= tests]\n");
         return 2;
     }
     QTemporaryDir temp;
@@ -158,68 +97,65 @@ int main(int argc, char **argv)
     const QString work = temp.filePath(QStringLiteral("prom.mdb"));
     const QString exported = temp.filePath(QStringLiteral("export.mdb"));
     const QString incoming = temp.filePath(QStringLiteral("incoming.mdb"));
-
-    std::printf("generating %d tests and an exchange file of %d (%d known)...\n", tests, imported, imported / 2);
-    std::fflush(stdout);
-    generateDatabase(source, tests);
-    generateImportFile(incoming, tests, imported);
+    bench::makeTestDatabase(source, tests);
+    makeImportFile(source, incoming, imported);
+    std::printf("%d tests; exchange file of %d, %d of them known\n", tests, imported, imported / 2);
 
     int exportedRows = 0;
-    const double exportOurs = bestSeconds([&] { QFile::remove(exported); }, [&] {
+    const double exportOurs = bench::fastestMs(Runs, [&] {
+        QFile::remove(exported);
         Database database(source);
         database.open();
         exportedRows = exchange::exportTests(database, FilterState{}, exported).read;
     });
-    const double exportPlain = bestSeconds([&] { QFile::remove(exported); }, [&] {
-        Sqlite db(source);
-        db.exec(QStringLiteral("ATTACH DATABASE %1 AS target").arg(literal(exported)));
-        db.exec(QStringLiteral("CREATE TABLE target.TestsExport AS SELECT * FROM Tests"));
-        db.exec(QStringLiteral("DETACH DATABASE target"));
+    const double exportPlain = bench::fastestMs(Runs, [&] {
+        QFile::remove(exported);
+        createPlainFile(exported);
+        sqlite3 *db = bench::openPlain(source);
+        const QByteArray sql = "ATTACH DATABASE " + sqlText(exported) + " AS target;"
+            "CREATE TABLE target.TestsExport AS SELECT * FROM Tests;"
+            "DETACH DATABASE target;";
+        bench::execPlain(db, sql.constData());
+        bench::closePlain(db);
     });
 
-    ExchangeOutcome importOutcome;
-    const double importOurs = bestSeconds([&] { copyFile(source, work); }, [&] {
+    ExchangeOutcome imports;
+    const double importOurs = fastestOnCopy(source, work, [&] {
         Database database(work);
         database.open();
-        importOutcome = exchange::importTests(database, incoming);
+        imports = exchange::importTests(database, incoming);
     });
-    // The baseline runs the import's own steps as plain SQL: the scratch
-    // table copied from the attached file, the append, the drop.
+    // The import's own steps as plain SQL: the scratch table copied from the
+    // attached file, the append of the unmatched rows, the drop.
     int plainAdded = 0;
-    const double importPlain = bestSeconds([&] { copyFile(source, work); }, [&] {
-        Sqlite db(work);
-        db.exec(QStringLiteral("ATTACH DATABASE %1 AS incoming").arg(literal(incoming)));
-        db.exec(QStringLiteral("CREATE TABLE ExportTable AS SELECT * FROM incoming.TestsExport"));
-        db.exec(QStringLiteral("DETACH DATABASE incoming"));
-        db.exec(QStringLiteral(
-            "INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
-            " SELECT e.DeviceID, e.SerialNo, e.DateTime, e.AlcoholContent, e.ResultCode, e.TestMode"
-            " FROM ExportTable e LEFT JOIN Tests t ON e.SerialNo = t.SerialNo AND e.DeviceID = t.DeviceID"
-            " AND e.DateTime = t.DateTime AND e.AlcoholContent = t.AlcoholContent WHERE t.Counter IS NULL"));
-        plainAdded = sqlite3_changes(db.handle());
-        db.exec(QStringLiteral("DROP TABLE ExportTable"));
+    const double importPlain = fastestOnCopy(source, work, [&] {
+        sqlite3 *db = bench::openPlain(work);
+        const QByteArray copy = "ATTACH DATABASE " + sqlText(incoming) + " AS incoming;"
+            "CREATE TABLE ExportTable AS SELECT * FROM incoming.TestsExport;"
+            "DETACH DATABASE incoming;";
+        bench::execPlain(db, copy.constData());
+        bench::execPlain(db, QString::fromLatin1(plainAppend).arg(QStringLiteral("ExportTable")).toUtf8().constData());
+        plainAdded = sqlite3_changes(db);
+        bench::execPlain(db, "DROP TABLE ExportTable");
+        bench::closePlain(db);
     });
     // For information: the same outcome in one statement straight from the
-    // attached file, without a scratch table.
-    const double importDirect = bestSeconds([&] { copyFile(source, work); }, [&] {
-        Sqlite db(work);
-        db.exec(QStringLiteral("ATTACH DATABASE %1 AS incoming").arg(literal(incoming)));
-        db.exec(QStringLiteral(
-            "INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
-            " SELECT e.DeviceID, e.SerialNo, e.DateTime, e.AlcoholContent, e.ResultCode, e.TestMode"
-            " FROM incoming.TestsExport e LEFT JOIN Tests t ON e.SerialNo = t.SerialNo AND e.DeviceID = t.DeviceID"
-            " AND e.DateTime = t.DateTime AND e.AlcoholContent = t.AlcoholContent WHERE t.Counter IS NULL"));
-        db.exec(QStringLiteral("DETACH DATABASE incoming"));
+    // attached file, without the scratch table that the import keeps.
+    const double importDirect = fastestOnCopy(source, work, [&] {
+        sqlite3 *db = bench::openPlain(work);
+        bench::execPlain(db, ("ATTACH DATABASE " + sqlText(incoming) + " AS incoming").constData());
+        bench::execPlain(db, QString::fromLatin1(plainAppend).arg(QStringLiteral("incoming.TestsExport")).toUtf8().constData());
+        bench::execPlain(db, "DETACH DATABASE incoming");
+        bench::closePlain(db);
     });
 
-    std::printf("exported %d rows; imported: %s (plain SQLite added %d)\n", exportedRows,
-                qPrintable(importOutcome.text), plainAdded);
-    report("export, whole table", exportOurs, exportPlain);
-    report("import, half of the rows known", importOurs, importPlain);
-    std::printf("(information: the import as one statement without a scratch table takes %.3f s,"
-                " ratio %.2f)\n", importDirect, importOurs / importDirect);
-    const bool ok = exportedRows == tests && importOutcome.added == imported - imported / 2 && plainAdded == importOutcome.added;
-    if (!ok)
-        std::printf("WRONG RESULT: counts differ from what was generated\n");
-    return ok ? 0 : 1;
+    std::printf("exported %d rows; %s (plain SQL added %d)\n", exportedRows, qPrintable(imports.text), plainAdded);
+    bench::printRatio("export, whole table", exportOurs, "plain SQL", exportPlain, Limit);
+    bench::printRatio("import, half of the rows known", importOurs, "plain SQL", importPlain, Limit);
+    std::printf("(for information: import without a scratch table, one plain statement: %.2f ms, ratio %.2f)\n",
+                importDirect, importOurs / importDirect);
+    const bool right = exportedRows == tests && imports.added == imported - imported / 2 && plainAdded == imports.added;
+    if (!right)
+        std::printf("WRONG RESULT: the counts differ from the generated data\n");
+    return right ? 0 : 1;
 }
