@@ -31,11 +31,60 @@ QPen framePen(const FrameStyle &frame, double scale)
     return pen;
 }
 
-void paintFrame(QPainter &painter, const FrameStyle &frame, const QRectF &rect, double scale)
+// Rows of a report repeat the same few styles: switching the painter's font
+// and pen only when they change keeps a long report cheap to draw.
+class PainterState {
+public:
+    PainterState(QPainter &painter, double scale) : painter_(painter), scale_(scale) {}
+
+    void useFont(const ReportObject &object)
+    {
+        if (fontOf_ == &object)
+            return;
+        if (!fontOf_ || fontOf_->font != object.font)
+            painter_.setFont(object.font);
+        fontOf_ = &object;
+    }
+    void usePen(const QColor &colour)
+    {
+        if (penIsFrame_ || penColour_ != colour) {
+            painter_.setPen(colour);
+            penColour_ = colour;
+            penIsFrame_ = false;
+        }
+        frameOf_ = nullptr;
+    }
+    void useFramePen(const FrameStyle &frame)
+    {
+        if (frameOf_ == &frame)
+            return;
+        painter_.setPen(framePen(frame, scale_));
+        frameOf_ = &frame;
+        penIsFrame_ = true;
+    }
+
+    QPainter &painter() { return painter_; }
+    double scale() const { return scale_; }
+
+private:
+    QPainter &painter_;
+    double scale_;
+    const ReportObject *fontOf_ = nullptr;
+    const FrameStyle *frameOf_ = nullptr;
+    QColor penColour_;
+    bool penIsFrame_ = true;
+};
+
+void paintFrame(PainterState &state, const FrameStyle &frame, const QRectF &rect)
 {
     if (frame.sides == 0 || !frame.color.isValid())
         return;
-    painter.setPen(framePen(frame, scale));
+    state.useFramePen(frame);
+    QPainter &painter = state.painter();
+    if (frame.sides == 15) {
+        painter.drawRect(rect);
+        return;
+    }
     if (frame.sides & FrameStyle::Left)
         painter.drawLine(rect.topLeft(), rect.bottomLeft());
     if (frame.sides & FrameStyle::Right)
@@ -46,25 +95,27 @@ void paintFrame(QPainter &painter, const FrameStyle &frame, const QRectF &rect, 
         painter.drawLine(rect.bottomLeft(), rect.bottomRight());
 }
 
-void paintMemo(QPainter &painter, const PreparedItem &item, const QRectF &rect, double scale)
+void paintMemo(PainterState &state, const PreparedItem &item, const QRectF &rect)
 {
     const ReportObject &memo = *item.object;
+    const double scale = state.scale();
     if (memo.fill.isValid())
-        painter.fillRect(rect, memo.fill);
+        state.painter().fillRect(rect, memo.fill);
     if (!item.text.isEmpty()) {
-        painter.setFont(memo.font);
-        painter.setPen(memo.textColor);
+        state.useFont(memo);
+        state.usePen(memo.textColor);
         const QRectF textRect = rect.adjusted(memo.gapX * scale, memo.gapY * scale,
                                               -memo.gapX * scale, -memo.gapY * scale);
-        painter.drawText(textRect, alignmentFlags(memo), item.text);
+        state.painter().drawText(textRect, alignmentFlags(memo), item.text);
     }
-    paintFrame(painter, memo.frame, rect, scale);
+    paintFrame(state, memo.frame, rect);
 }
 
-void paintShape(QPainter &painter, const ReportObject &shape, const QRectF &rect, double scale)
+void paintShape(PainterState &state, const ReportObject &shape, const QRectF &rect)
 {
+    QPainter &painter = state.painter();
     painter.setBrush(shape.fill.isValid() ? QBrush(shape.fill) : QBrush(Qt::NoBrush));
-    painter.setPen(framePen(shape.frame, scale));
+    state.useFramePen(shape.frame);
     switch (shape.shape) {
     case ShapeKind::Rectangle: painter.drawRect(rect); break;
     case ShapeKind::RoundRectangle: painter.drawRoundedRect(rect, 10, 10, Qt::RelativeSize); break;
@@ -82,16 +133,18 @@ void paintPage(QPainter &painter, const PreparedPage &page)
     const double scaleY = device->logicalDpiY() / 96.0;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    PainterState state(painter, scaleX);
     for (const PreparedItem &item : page.items) {
         const QRectF rect(item.rect.x() * scaleX, item.rect.y() * scaleY, item.rect.width() * scaleX,
                           item.rect.height() * scaleY);
         switch (item.object->kind) {
-        case ObjectKind::Memo: paintMemo(painter, item, rect, scaleX); break;
+        case ObjectKind::Memo: paintMemo(state, item, rect); break;
         case ObjectKind::Line:
-            painter.setPen(framePen(item.object->frame, scaleX));
+            state.useFramePen(item.object->frame);
             painter.drawLine(rect.topLeft(), rect.bottomRight());
             break;
-        case ObjectKind::Shape: paintShape(painter, *item.object, rect, scaleX); break;
+        case ObjectKind::Shape: paintShape(state, *item.object, rect); break;
         }
     }
     painter.restore();
