@@ -62,12 +62,12 @@ struct ListQuery::Impl {
     bool resetPending = false;
     mutable QCache<int, QList<TestRow>> blocks{cachedBlocks};
 
+    // Like the connection it stands for, the list opens the database when
+    // the database is not open yet.
     QSqlDatabase connection() const
     {
-        QSqlDatabase db = database.connection();
-        if (!db.isOpen())
-            throw DatabaseError(QStringLiteral("База данных не открыта"));
-        return db;
+        database.open();
+        return database.connection();
     }
 
     const QList<TestRow> *block(int number) const

@@ -22,7 +22,9 @@ public:
     void setStatement(const QString &jetStatement);
     QString statement() const;
 
-    void open();  // throws DatabaseError; the cursor goes to the first row
+    // Opens the database first when it is not open. Throws DatabaseError
+    // (the list stays closed); the cursor goes to the first row.
+    void open();
     void close();
     bool isOpen() const;
 

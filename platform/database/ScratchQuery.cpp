@@ -73,9 +73,8 @@ struct Outcome {
 Outcome run(Database &database, const QString &jetStatement)
 {
     const jet::Translation translation = jet::translate(jetStatement);
+    database.open();
     QSqlDatabase db = database.connection();
-    if (!db.isOpen())
-        throw DatabaseError(QStringLiteral("База данных не открыта"));
     Attachments attachments(db, translation.attachments);
     const bool several = translation.statements.size() > 1;
     if (several && !db.transaction())

@@ -8,7 +8,8 @@ class Database;
 
 // Runs one-off statements written in the Jet dialect: each call takes the
 // whole statement, runs it and closes again, so nothing stays open between
-// operations. Throws DatabaseError with the database's message.
+// operations. Opens the database first when it is not open. Throws
+// DatabaseError with the database's message.
 class ScratchQuery {
 public:
     explicit ScratchQuery(Database &database);

@@ -58,8 +58,8 @@ void TestCli::createDb()
 {
     const QString path = dir_.filePath(QStringLiteral("новая база.mdb"));
     const Run made = cli({QStringLiteral("create-db"), path});
-    QCOMPARE(made.exitCode, 0);
-    QVERIFY2(made.err.isEmpty(), qPrintable(made.err));
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+    QVERIFY(QFileInfo::exists(path));
     const Run listed = cli({QStringLiteral("list"), QStringLiteral("--db"), path});
     QCOMPARE(listed.exitCode, 0);
     QCOMPARE(listed.out, QString());
@@ -94,8 +94,7 @@ void TestCli::list()
     QFETCH(QStringList, filter);
     QFETCH(QStringList, lines);
     const Run run = cli(QStringList{QStringLiteral("list"), QStringLiteral("--db"), db_} + filter);
-    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
-    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.out, lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 

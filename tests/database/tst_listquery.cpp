@@ -27,6 +27,7 @@ private slots:
     void disabledControlsHoldBackViews();
     void deleteRowsFromFileAndList();
     void badStatementLeavesListClosed();
+    void opensTheDatabaseWhenNeeded();
 
 private:
     QString freshCopy();
@@ -333,10 +334,24 @@ void TestListQuery::badStatementLeavesListClosed()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, list.open());
     QVERIFY(!list.isOpen());
     QCOMPARE(list.recordCount(), 0);
-    Database closed(source_);
-    ListQuery unopened(closed);
+}
+
+void TestListQuery::opensTheDatabaseWhenNeeded()
+{
+    Database db(source_);
+    ListQuery list(db);
+    list.setStatement(listStatement(filter(false, {})));
+    list.open();
+    QVERIFY(db.isOpen());
+    QCOMPARE(list.recordCount(), 6);
+
+    const QString missing = dir_.filePath(QStringLiteral("missing.mdb"));
+    Database none(missing);
+    ListQuery unopened(none);
     unopened.setStatement(listStatement(filter(false, {})));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, unopened.open());
+    QVERIFY(!unopened.isOpen());
+    QVERIFY(!QFileInfo::exists(missing));
 }
 
 PROMILOG_TEST_MAIN(TestListQuery)

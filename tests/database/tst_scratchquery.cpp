@@ -160,8 +160,9 @@ void TestScratchQuery::errorsCarryTheDatabaseMessage()
     } catch (const DatabaseError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("NoSuchTable")), qPrintable(e.message()));
     }
-    Database closed(path_);
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, ScratchQuery(closed).open(QStringLiteral("SELECT 1")));
+    Database missing(dir_.filePath(QStringLiteral("missing.mdb")));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, ScratchQuery(missing).open(QStringLiteral("SELECT 1")));
+    QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("missing.mdb"))));
 }
 
 PROMILOG_TEST_MAIN(TestScratchQuery)
