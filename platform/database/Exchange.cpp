@@ -21,11 +21,6 @@ QString cannotCreateText()
     return QStringLiteral("Невозможно создать базу данных!");
 }
 
-QString importFailedText()
-{
-    return QStringLiteral("Ошибка импорта данных!");
-}
-
 bool isOpenDatabase(const Database &database, const QString &fileName)
 {
     const QString target = QFileInfo(fileName).canonicalFilePath();
@@ -91,6 +86,11 @@ QString noDataText()
     return QStringLiteral("Нет данных для экспорта!");
 }
 
+QString importFailedText()
+{
+    return QStringLiteral("Ошибка импорта данных!");
+}
+
 void createExchangeFile(const QString &fileName)
 {
     const QString connectionName = QStringLiteral("exchange-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -152,7 +152,7 @@ ExchangeOutcome importTests(Database &database, const QString &fileName)
 {
     ExchangeOutcome outcome;
     outcome.status = ExchangeOutcome::Status::ImportFailed;
-    outcome.text = importFailedText();
+    outcome.text = exchange::importFailedText();
     // Attaching the open database to itself could only fail or duplicate rows.
     if (isOpenDatabase(database, fileName))
         return outcome;

@@ -30,6 +30,8 @@ namespace exchange {
 
 // Shown instead of exporting when the list is empty; the caller checks.
 QString noDataText();
+// Any failure of an import, also one after its result was shown.
+QString importFailedText();
 
 // Writes the tests that the filter selects (tests numbered 0 included) into
 // a new exchange file, replacing an existing one. Refuses the open database
