@@ -188,6 +188,12 @@ void ReportPreview::setupPage()
     options.printedAt = pages_.printedAt;
     options.paper = PaperSetup{chosen.fullRect(QPageLayout::Millimeter).size(),
                                chosen.margins(QPageLayout::Millimeter)};
-    pages_ = report_.prepare(options);
+    // The datasets are walked again; an error there must not escape into
+    // the event loop.
+    try {
+        pages_ = report_.prepare(options);
+    } catch (const std::exception &error) {
+        showError(QString::fromUtf8(error.what()));
+    }
     view_->updatePreview();
 }
