@@ -12,6 +12,35 @@ namespace {
 const QString MasterDataName = QStringLiteral("MasterData1");
 const QString PageFooterName = QStringLiteral("ReportPageFooter");
 
+// Both ways of printing: the list's controls and the grid stay disabled
+// while the report is up, and the current row, the controls and the focus
+// come back afterwards even when the report ends in an error.
+void printThrough(TMainForm &form, const std::function<void(ReportBand &data, ReportComponent &footer)> &configure)
+{
+    form.ADOMainQuery->disableControls();
+    form.TestsDBGridEh->setEnabled(false);
+    const int recNo = form.ADOMainQuery->recNo();
+    const auto restore = [&form, recNo] {
+        if (recNo > 0)
+            form.ADOMainQuery->setRecNo(recNo);
+        form.ADOMainQuery->enableControls();
+        form.TestsDBGridEh->setEnabled(true);
+        form.TestsDBGridEh->setFocus();
+    };
+    try {
+        ReportBand *band = form.frxMainReport.findBand(MasterDataName);
+        ReportComponent *footer = form.frxMainReport.findObject(PageFooterName);
+        if (band && footer) {
+            configure(*band, *footer);
+            form.frxMainReport.showReport(&form);
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
 } // namespace
 
 void TMainForm::setUpPrinting()
@@ -40,64 +69,26 @@ void TMainForm::setUpPrinting()
 
 void TMainForm::PrintBitBtnClick()
 {
-    ADOMainQuery->disableControls();
-    TestsDBGridEh->setEnabled(false);
-    const int recNo = ADOMainQuery->recNo();
-    const auto restore = [this, recNo] {
-        if (recNo > 0)
-            ADOMainQuery->setRecNo(recNo);
-        ADOMainQuery->enableControls();
-        TestsDBGridEh->setEnabled(true);
-        TestsDBGridEh->setFocus();
-    };
-    try {
-        ReportBand *band = frxMainReport.findBand(MasterDataName);
-        ReportDataset *dataset = &frxMainUserDataSet;
-        if (TestsDBGridEh->selectedCount() == 0) {
+    printThrough(*this, [this](ReportBand &data, ReportComponent &footer) {
+        if (TestsDBGridEh->selectedCount() > 0) {
+            data.datasetName = frxMainUserDataSet.userName();
+        } else {
             frxMainDBDataset.setRange(ListQueryDataset::RangeBegin::First, ListQueryDataset::RangeEnd::Last);
-            dataset = &frxMainDBDataset;
+            data.datasetName = frxMainDBDataset.userName();
         }
-        ReportComponent *footer = frxMainReport.findObject(PageFooterName);
-        if (band && footer) {
-            band->datasetName = dataset->userName();
-            footer->visible = true;
-            frxMainReport.showReport(this);
-        }
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+        footer.visible = true;
+    });
 }
 
 void TMainForm::TestsDBGridEhDblClick()
 {
     if (!PrintBitBtn->isEnabled())
         return;
-    ADOMainQuery->disableControls();
-    TestsDBGridEh->setEnabled(false);
-    const int recNo = ADOMainQuery->recNo();
-    const auto restore = [this, recNo] {
-        if (recNo > 0)
-            ADOMainQuery->setRecNo(recNo);
-        TestsDBGridEh->setEnabled(true);
-        ADOMainQuery->enableControls();
-        TestsDBGridEh->setFocus();
-    };
-    try {
-        ReportBand *band = frxMainReport.findBand(MasterDataName);
-        ReportComponent *footer = frxMainReport.findObject(PageFooterName);
-        if (band && footer) {
-            band->datasetName = frxMainDBDataset.userName();
-            frxMainDBDataset.setRange(ListQueryDataset::RangeBegin::Current, ListQueryDataset::RangeEnd::Current);
-            footer->visible = false;
-            frxMainReport.showReport(this);
-        }
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    printThrough(*this, [this](ReportBand &data, ReportComponent &footer) {
+        data.datasetName = frxMainDBDataset.userName();
+        frxMainDBDataset.setRange(ListQueryDataset::RangeBegin::Current, ListQueryDataset::RangeEnd::Current);
+        footer.visible = false;
+    });
 }
 
 void TMainForm::frxMainUserDataSetFirst()

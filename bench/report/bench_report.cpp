@@ -27,20 +27,6 @@
 
 namespace {
 
-QList<MemoryDataset::Row> testRows(int count)
-{
-    QList<MemoryDataset::Row> rows;
-    rows.reserve(count);
-    const QDateTime start(QDate(2016, 5, 17), QTime(8, 0));
-    for (int i = 1; i <= count; ++i)
-        rows.append({{QStringLiteral("DeviceID"), QStringLiteral("%1-A391").arg(1000 + i % 17)},
-                     {QStringLiteral("SerialNo"), i},
-                     {QStringLiteral("DateTime"), start.addSecs(qint64(i) * 97)},
-                     {QStringLiteral("AlcoholContent"), i % 5 ? QStringLiteral("0,00") : QStringLiteral("0,35")},
-                     {QStringLiteral("TestMode"), i % 9 ? QString() : QStringLiteral("Поверка")}});
-    return rows;
-}
-
 double timeMs(const std::function<void()> &work)
 {
     QElapsedTimer timer;
@@ -167,7 +153,7 @@ int main(int argc, char **argv)
 
     Report report;
     report.loadFromFile(templatePath);
-    MemoryDataset data(QStringLiteral("frxMainDBDataset"), testRows(tests));
+    MemoryDataset data(QStringLiteral("frxMainDBDataset"), sampleTests(tests));
     report.addDataset(&data);
 
     // Memory held by the page list alone.
@@ -198,7 +184,7 @@ int main(int argc, char **argv)
     out << QStringLiteral("  page list memory: %1 MB (target <= 50)\n").arg(pageListMb, 0, 'f', 1);
     out.flush();
 
-    MemoryDataset sheetData(QStringLiteral("frxMainDBDataset"), testRows(sheetRows));
+    MemoryDataset sheetData(QStringLiteral("frxMainDBDataset"), sampleTests(sheetRows));
     Report sheetReport;
     sheetReport.loadFromFile(templatePath);
     sheetReport.addDataset(&sheetData);

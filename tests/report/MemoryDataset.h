@@ -2,6 +2,7 @@
 
 #include "report/ReportDataset.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 
@@ -30,3 +31,20 @@ private:
     QList<Row> rows_;
     int position_ = 0;
 };
+
+// Generated tests of three instruments a minute apart; every fifth found
+// alcohol and every seventh is a calibration check.
+inline QList<MemoryDataset::Row> sampleTests(int count)
+{
+    QList<MemoryDataset::Row> rows;
+    rows.reserve(count);
+    const QDateTime start(QDate(2016, 5, 17), QTime(14, 5, 9));
+    for (int i = 1; i <= count; ++i) {
+        rows.append({{QStringLiteral("DeviceID"), QStringLiteral("%1-A391").arg(100 + i % 3)},
+                     {QStringLiteral("SerialNo"), i},
+                     {QStringLiteral("DateTime"), start.addSecs(qint64(i) * 61)},
+                     {QStringLiteral("AlcoholContent"), i % 5 ? QStringLiteral("0,00") : QStringLiteral("0,35")},
+                     {QStringLiteral("TestMode"), i % 7 ? QString() : QStringLiteral("Поверка")}});
+    }
+    return rows;
+}

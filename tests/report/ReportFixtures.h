@@ -10,20 +10,6 @@
 // Tests made through the shipped template, with a generated list of tests.
 namespace reportfixtures {
 
-inline QList<MemoryDataset::Row> testRows(int count)
-{
-    QList<MemoryDataset::Row> rows;
-    const QDateTime start(QDate(2016, 5, 17), QTime(14, 5, 9));
-    for (int i = 1; i <= count; ++i) {
-        rows.append({{QStringLiteral("DeviceID"), QStringLiteral("%1-A391").arg(100 + i % 3)},
-                     {QStringLiteral("SerialNo"), i},
-                     {QStringLiteral("DateTime"), start.addSecs(qint64(i) * 61)},
-                     {QStringLiteral("AlcoholContent"), i % 5 ? QStringLiteral("0,00") : QStringLiteral("0,35")},
-                     {QStringLiteral("TestMode"), i % 7 ? QString() : QStringLiteral("Поверка")}});
-    }
-    return rows;
-}
-
 inline QString defaultTemplatePath()
 {
     return testsupport::sourceDir() + QStringLiteral("/platform/report/report.fr3");

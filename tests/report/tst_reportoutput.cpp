@@ -74,7 +74,7 @@ private slots:
     {
         QTemporaryDir dir;
         Report report;
-        MemoryDataset data(QStringLiteral("frxMainDBDataset"), testRows(100));
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), sampleTests(100));
         const PreparedReport pages = prepareDefault(report, data);
         QCOMPARE(pages.pages.size(), std::size_t(3));
         const QString pdf = dir.filePath(QStringLiteral("Promlog.pdf"));
@@ -102,7 +102,7 @@ private slots:
     void pdfToAnUnwritablePlaceThrows()
     {
         Report report;
-        MemoryDataset data(QStringLiteral("frxMainDBDataset"), testRows(1));
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), sampleTests(1));
         const PreparedReport pages = prepareDefault(report, data);
         QVERIFY_THROWS_EXCEPTION(ReportError, writePdf(pages, QStringLiteral("/nonexistent-folder/x.pdf")));
     }
@@ -111,7 +111,7 @@ private slots:
     {
         QTemporaryDir dir;
         Report report;
-        MemoryDataset data(QStringLiteral("frxMainDBDataset"), testRows(100));
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), sampleTests(100));
         const PreparedReport pages = prepareDefault(report, data);
         const QString path = dir.filePath(QStringLiteral("Promlog.xlsx"));
         QList<int> progress;
@@ -135,7 +135,7 @@ private slots:
     {
         QTemporaryDir dir;
         Report report;
-        MemoryDataset data(QStringLiteral("frxMainDBDataset"), testRows(2500));
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), sampleTests(2500));
         const PreparedReport pages = prepareDefault(report, data);
         const QString path = dir.filePath(QStringLiteral("Promlog.xlsx"));
         QVERIFY(!writeXlsx(pages, path, [](int, int) { return false; }));
@@ -146,7 +146,7 @@ private slots:
     {
         QTemporaryDir dir;
         Report report;
-        MemoryDataset data(QStringLiteral("frxMainDBDataset"), testRows(3));
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), sampleTests(3));
         const PreparedReport pages = prepareDefault(report, data);
         QVERIFY_THROWS_EXCEPTION(ReportError, writeXlsx(pages, QStringLiteral("/nonexistent-folder/x.xlsx")));
 

@@ -36,7 +36,7 @@ struct FakeDesktop {
 
 class Fixture {
 public:
-    explicit Fixture(int rows = 30) : data(QStringLiteral("frxMainDBDataset"), testRows(rows))
+    explicit Fixture(int rows = 30) : data(QStringLiteral("frxMainDBDataset"), sampleTests(rows))
     {
         report.loadFromFile(defaultTemplatePath());
         report.addDataset(&data);
