@@ -78,7 +78,10 @@ void TMainForm::connectHandlers()
 
     // Loading from the instrument: bind the load handlers here.
 
-    // Printing: bind the print handlers here.
+    // Printing.
+    setUpPrinting();
+    bind(PrintBitBtn, &QPushButton::clicked, &TMainForm::PrintBitBtnClick);
+    bind(TestsDBGridEh, &QAbstractItemView::doubleClicked, &TMainForm::TestsDBGridEhDblClick);
 
     // Export and import: bind the export and import handlers here.
 }

@@ -3,6 +3,9 @@
 #include "database/Database.h"
 #include "database/ScratchQuery.h"
 #include "grid/TestListModel.h"
+#include "report/ListQueryDataset.h"
+#include "report/Report.h"
+#include "report/UserDataset.h"
 
 #include <QDate>
 #include <QSettings>
@@ -131,6 +134,16 @@ public:
     // FormClose calls ClearReport when one was; unset, printing stays off.
     std::function<bool(const QString &templatePath)> LoadReportTemplate;
     std::function<void()> ClearReport;
+    void PrintBitBtnClick();
+    void TestsDBGridEhDblClick();
+    void frxMainUserDataSetFirst();
+    void frxMainUserDataSetNext();
+    void frxMainUserDataSetPrior();
+    void frxMainUserDataSetCheckEOF(bool &eof);
+    // The report engine and its two datasets; both read the list query.
+    Report frxMainReport;
+    ListQueryDataset frxMainDBDataset{*ADOMainQuery, QStringLiteral("frxMainDBDataset")};
+    UserDataset frxMainUserDataSet{QStringLiteral("frxMainUserDataSet")};
 
     // ---- Export and import (MainFormExchange.cpp) ---------------------------
     // Declarations of the export and import handlers go here.
@@ -145,6 +158,7 @@ private:
     void buildLayout();
     void connectHandlers();
     void activateOnce();
+    void setUpPrinting();  // MainFormPrint.cpp
     // Binds a control's signal to a handler that runs guarded.
     template <class Sender, class Signal>
     void bind(Sender *sender, Signal signal, void (TMainForm::*handler)());
@@ -152,4 +166,5 @@ private:
     MainFormOptions options_;
     bool activated_ = false;
     bool shownBefore_ = false;
+    QList<qint64> printBookmarks_;  // the selection being printed
 };
