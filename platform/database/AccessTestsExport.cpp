@@ -1,6 +1,7 @@
 #include "database/AccessTestsExport.h"
 
 #include "database/DatabaseError.h"
+#include "database/TestRowColumns.h"
 
 #include <QDateTime>
 
@@ -21,8 +22,6 @@ constexpr ImportedColumn Columns[] = {
     {"ResultCode", Field::Integer},  {"TestMode", Field::Text},
 };
 
-const char *const StorageFormat = "yyyy-MM-dd HH:mm:ss";
-
 [[noreturn]] void doesNotFit(const QString &column)
 {
     throw DatabaseError(QStringLiteral("Поле %1 таблицы TestsExport не подходит к таблице Tests").arg(column));
@@ -35,7 +34,7 @@ QVariant converted(const QVariant &value, Field field, const QString &column)
     switch (field) {
     case Field::Text:
         if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().toString(QLatin1String(StorageFormat));
+            return testcolumns::dateTimeText(value.toDateTime());
         if (value.typeId() == QMetaType::QByteArray)
             doesNotFit(column);
         return value.toString();
@@ -51,7 +50,7 @@ QVariant converted(const QVariant &value, Field field, const QString &column)
     case Field::DateTime:
         if (value.typeId() != QMetaType::QDateTime)
             doesNotFit(column);
-        return value.toDateTime().toString(QLatin1String(StorageFormat));
+        return testcolumns::dateTimeText(value.toDateTime());
     }
     doesNotFit(column);
 }

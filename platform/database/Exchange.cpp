@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <functional>
+
 namespace {
 
 QString cannotCreateText()
@@ -41,14 +43,11 @@ void throwSqlError(const QSqlError &error)
     throw DatabaseError(error.text());
 }
 
-// A real Access file cannot be attached; its rows go into the scratch table
-// here instead.
-int fillScratchTableFromAccess(Database &database, const QString &fileName)
+// A real Access file cannot be attached; its rows, once read, go into the
+// scratch table here instead.
+int fillScratchTable(Database &database, const QList<QVariantList> &rows)
 {
-    const AccessReader reader(fileName);
-    const QList<QVariantList> rows = importedRows(reader.readTable(QStringLiteral("TestsExport")));
     const QStringList columns = importedColumns();
-
     QSqlDatabase connection = database.connection();
     QSqlQuery query(connection);
     if (!query.exec(QStringLiteral("CREATE TABLE ExportTable (DeviceID TEXT, SerialNo INTEGER, DateTime TEXT,"
@@ -75,6 +74,30 @@ int fillScratchTableFromAccess(Database &database, const QString &fileName)
     if (!connection.commit())
         throwSqlError(connection.lastError());
     return int(rows.size());
+}
+
+// The import's steps around the filling of the scratch table, which returns
+// the number of rows read.
+ExchangeOutcome runImport(Database &database, const std::function<int(ScratchQuery &)> &fillScratch)
+{
+    ExchangeOutcome outcome;
+    outcome.status = ExchangeOutcome::Status::ImportFailed;
+    outcome.text = exchange::importFailedText();
+    ScratchQuery scratch(database);
+    dropScratchTable(scratch);
+    try {
+        outcome.read = fillScratch(scratch);
+        outcome.added = scratch.execute(appendStatement());
+    } catch (const DatabaseError &) {
+        dropScratchTable(scratch);
+        outcome.read = 0;
+        outcome.added = 0;
+        return outcome;
+    }
+    dropScratchTable(scratch);
+    outcome.status = ExchangeOutcome::Status::Imported;
+    outcome.text = QStringLiteral("Импортировано %1 записей. Из них новых %2.").arg(outcome.read).arg(outcome.added);
+    return outcome;
 }
 
 } // namespace
@@ -150,38 +173,29 @@ ExchangeOutcome exportTests(Database &database, const FilterState &filter, const
 
 ExchangeOutcome importTests(Database &database, const QString &fileName)
 {
-    ExchangeOutcome outcome;
-    outcome.status = ExchangeOutcome::Status::ImportFailed;
-    outcome.text = exchange::importFailedText();
     // Attaching the open database to itself could only fail or duplicate rows.
-    if (isOpenDatabase(database, fileName))
-        return outcome;
-
-    ScratchQuery scratch(database);
-    dropScratchTable(scratch);
-    try {
+    if (isOpenDatabase(database, fileName)) {
+        ExchangeOutcome refused;
+        refused.text = importFailedText();
+        return refused;
+    }
+    return runImport(database, [&](ScratchQuery &scratch) {
         switch (detectFileKind(fileName)) {
         case ExchangeFileKind::Sqlite:
-            outcome.read = scratch.execute(importStatement(fileName));
-            break;
+            return scratch.execute(importStatement(fileName));
         case ExchangeFileKind::Jet3:
         case ExchangeFileKind::Jet4:
-            outcome.read = fillScratchTableFromAccess(database, fileName);
-            break;
+            return fillScratchTable(database, importedRows(AccessReader(fileName).readTable(QStringLiteral("TestsExport"))));
         case ExchangeFileKind::Unknown:
-            throw DatabaseError(QStringLiteral("Файл не является базой данных"));
+            break;
         }
-        outcome.added = scratch.execute(appendStatement());
-    } catch (const DatabaseError &) {
-        dropScratchTable(scratch);
-        outcome.read = 0;
-        outcome.added = 0;
-        return outcome;
-    }
-    dropScratchTable(scratch);
-    outcome.status = ExchangeOutcome::Status::Imported;
-    outcome.text = QStringLiteral("Импортировано %1 записей. Из них новых %2.").arg(outcome.read).arg(outcome.added);
-    return outcome;
+        throw DatabaseError(QStringLiteral("Файл не является базой данных"));
+    });
+}
+
+ExchangeOutcome importAccessTable(Database &database, const AccessTable &testsExport)
+{
+    return runImport(database, [&](ScratchQuery &) { return fillScratchTable(database, importedRows(testsExport)); });
 }
 
 } // namespace exchange

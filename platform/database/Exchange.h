@@ -5,6 +5,7 @@
 #include <QString>
 
 class Database;
+struct AccessTable;
 
 // Moving tests between workplaces: export of the filtered tests into a new
 // exchange file and import of such a file (or of a real Access file with a
@@ -42,6 +43,10 @@ ExchangeOutcome exportTests(Database &database, const FilterState &filter, const
 // database assigns their Counter. Nothing is added when anything fails, and
 // the scratch table ExportTable is gone afterwards whatever happened.
 ExchangeOutcome importTests(Database &database, const QString &fileName);
+
+// The import of a real Access file once its TestsExport table has been read:
+// the same steps and outcome as importTests().
+ExchangeOutcome importAccessTable(Database &database, const AccessTable &testsExport);
 
 // A new, empty SQLite file that the export statement fills. Throws
 // DatabaseError when it cannot be created.

@@ -301,6 +301,49 @@ private slots:
                                                      QStringLiteral("0.300")))});
     }
 
+    // A real Access TestsExport as the reader hands it over, in its own
+    // column order and with the other workplace's Counter values.
+    void importsAccessTablesLikeExchangeFiles()
+    {
+        const QMetaType integer = QMetaType::fromType<qint64>();
+        const QMetaType text = QMetaType::fromType<QString>();
+        const QMetaType dateTime = QMetaType::fromType<QDateTime>();
+        AccessTable table;
+        table.columns = {{QStringLiteral("Counter"), integer},        {QStringLiteral("TestMode"), text},
+                         {QStringLiteral("DeviceID"), text},          {QStringLiteral("SerialNo"), integer},
+                         {QStringLiteral("DateTime"), dateTime},      {QStringLiteral("AlcoholContent"), text},
+                         {QStringLiteral("ResultCode"), integer}};
+        const auto stamp = [](int day, int hour) { return QVariant(QDateTime(QDate(2016, 5, day), QTime(hour, 0))); };
+        table.rows = {
+            // Known here: sample row 4 (123-A391, 4, 18 May 17:45:01, "---").
+            {QVariant::fromValue<qint64>(1), QStringLiteral("Отказ"), QStringLiteral("123-A391"), QVariant::fromValue<qint64>(4),
+             QVariant(QDateTime(QDate(2016, 5, 18), QTime(17, 45, 1))), QStringLiteral("---"), QVariant::fromValue<qint64>(4)},
+            {QVariant::fromValue<qint64>(2), QStringLiteral("Авто"), QStringLiteral("777-A391"), QVariant::fromValue<qint64>(1),
+             stamp(20, 9), QStringLiteral("0.210"), QVariant::fromValue<qint64>(1)},
+            {QVariant::fromValue<qint64>(3), QVariant(text), QStringLiteral("777-A391"), QVariant::fromValue<qint64>(2),
+             stamp(20, 10), QVariant(text), QVariant(integer)},
+        };
+        auto target = openWith(QStringLiteral("target.mdb"), sampleRows());
+
+        const ExchangeOutcome first = exchange::importAccessTable(*target, table);
+        QCOMPARE(first.text, QStringLiteral("Импортировано 3 записей. Из них новых 2."));
+        const QList<TestRow> rows = rowsOf(*target);
+        QCOMPARE(rows.size(), sampleRows().size() + 2);
+        QCOMPARE(fieldsOf(rows.at(rows.size() - 2)),
+                 fieldsOf(dbfixture::row(QStringLiteral("777-A391"), 1, QStringLiteral("2016-05-20 09:00:00"), 1,
+                                         QStringLiteral("0.210"))));
+        QVERIFY(rows.last().alcoholContent.isNull());
+        QVERIFY(rows.last().testMode.isNull());
+
+        const ExchangeOutcome second = exchange::importAccessTable(*target, table);
+        QCOMPARE(second.text, QStringLiteral("Импортировано 3 записей. Из них новых 1."));
+
+        table.columns[2].name = QStringLiteral("Instrument");
+        QCOMPARE(exchange::importAccessTable(*target, table).status, Status::ImportFailed);
+        QCOMPARE(rowsOf(*target).size(), sampleRows().size() + 3);
+        QVERIFY(!hasTable(*target, QStringLiteral("ExportTable")));
+    }
+
     void refusesFilesWithoutUsableTestsExport_data()
     {
         QTest::addColumn<QString>("file");
