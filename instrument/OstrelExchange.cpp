@@ -19,7 +19,7 @@ void Ostrel::Delay(quint32 ms)
         const quint32 elapsed = pump_->ticks() - start;
         if (elapsed >= ms)
             return;
-        pump_->wait(ms - elapsed, nullptr);
+        pump_->wait(ms - elapsed, nullptr, 0);
     }
 }
 
@@ -30,7 +30,7 @@ bool Ostrel::WaitForInput(quint8 count, bool purge, quint32 timeout)
         const quint32 elapsed = pump_->ticks() - start;
         if (elapsed >= timeout)
             break;
-        pump_->wait(timeout - elapsed, ComPort);
+        pump_->wait(timeout - elapsed, ComPort, count);
     }
     const int n = ComPort->InputCount();
     if (n == count)

@@ -10,7 +10,7 @@ namespace serial {
 
 ComPort::ComPort(QObject *parent) : Port(parent)
 {
-    connect(&port_, &QSerialPort::readyRead, this, &Port::inputArrived);
+    connect(&port_, &QSerialPort::readyRead, this, &ComPort::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &ComPort::onError);
 }
 
@@ -78,6 +78,13 @@ void ComPort::onError(QSerialPort::SerialPortError error)
     }
 }
 
+void ComPort::onReadyRead()
+{
+    inReadyRead_ = true;
+    emit inputArrived();
+    inReadyRead_ = false;
+}
+
 void ComPort::throwIfFailed() const
 {
     if (!port_.isOpen())
@@ -102,8 +109,9 @@ int ComPort::InputCount()
 #ifdef Q_OS_UNIX
     // Bytes still in the driver's queue count too, so the count never lags
     // behind the line while no event has been delivered yet.
+    // Inside the port's own read notification the queue was just drained.
     int pending = 0;
-    if (::ioctl(port_.handle(), FIONREAD, &pending) == 0 && pending > 0)
+    if (!inReadyRead_ && ::ioctl(port_.handle(), FIONREAD, &pending) == 0 && pending > 0)
         port_.waitForReadyRead(0);
     throwIfFailed();
 #endif

@@ -33,12 +33,14 @@ public:
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    void onReadyRead();
     void throwIfFailed() const;
 
     QSerialPort port_;
     QString name_;
     qint32 baud_ = 9600;
     QString failure_;
+    bool inReadyRead_ = false;
 };
 
 } // namespace serial

@@ -1,6 +1,7 @@
 #include "serial/Pump.h"
 
 #include "serial/Port.h"
+#include "serial/PortError.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -23,7 +24,7 @@ void EventPump::processEvents()
     QCoreApplication::processEvents();
 }
 
-void EventPump::wait(quint32 ms, Port *port)
+void EventPump::wait(quint32 ms, Port *port, int count)
 {
     if (ms == 0) {
         processEvents();
@@ -34,8 +35,18 @@ void EventPump::wait(quint32 ms, Port *port)
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (port)
-        QObject::connect(port, &Port::inputArrived, &loop, &QEventLoop::quit);
+    if (port) {
+        // Staying in the loop while a reply trickles in byte by byte saves
+        // a round through the caller for every byte.
+        QObject::connect(port, &Port::inputArrived, &loop, [&loop, port, count] {
+            try {
+                if (port->InputCount() < count)
+                    return;
+            } catch (const PortError &) {
+            }
+            loop.quit();
+        });
+    }
     timer.start(int(qMin<quint32>(ms, quint32(std::numeric_limits<int>::max()))));
     loop.exec();
 }

@@ -16,9 +16,9 @@ public:
     virtual quint32 ticks() = 0;
     // Handles what is pending and returns.
     virtual void processEvents() = 0;
-    // Handles events for at most ms milliseconds, returning earlier when
-    // input arrives on the port (when one is given).
-    virtual void wait(quint32 ms, Port *port) = 0;
+    // Handles events for at most ms milliseconds, returning earlier once the
+    // port (when one is given) holds count bytes or its line has failed.
+    virtual void wait(quint32 ms, Port *port, int count) = 0;
 };
 
 // Waits in a nested event loop woken by a precise timer or arriving bytes,
@@ -28,7 +28,7 @@ public:
     EventPump();
     quint32 ticks() override;
     void processEvents() override;
-    void wait(quint32 ms, Port *port) override;
+    void wait(quint32 ms, Port *port, int count) override;
 
 private:
     QElapsedTimer clock_;

@@ -72,7 +72,7 @@ public:
     }
     quint32 ticks() override { return now; }
     void processEvents() override { ++pumped; }
-    void wait(quint32 ms, serial::Port *port) override
+    void wait(quint32 ms, serial::Port *port, int) override
     {
         ++waits;
         // Times relative to the start, so a clock that wraps compares right.

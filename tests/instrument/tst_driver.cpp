@@ -38,7 +38,7 @@ public:
             afterProcessEvents(calls);
         pump_.processEvents();
     }
-    void wait(quint32 ms, serial::Port *port) override { pump_.wait(ms, port); }
+    void wait(quint32 ms, serial::Port *port, int count) override { pump_.wait(ms, port, count); }
     std::function<void(int)> afterProcessEvents;
     int calls = 0;
 

@@ -161,14 +161,14 @@ private slots:
         QTimer::singleShot(50, [&pty] { QCOMPARE(::write(pty.master, "x", 1), ssize_t(1)); });
         const quint32 start = pump.ticks();
         while (port.InputCount() < 1 && pump.ticks() - start < 10000)
-            pump.wait(10000 - (pump.ticks() - start), &port);
+            pump.wait(10000 - (pump.ticks() - start), &port, 1);
         QCOMPARE(port.InputCount(), 1);
         QVERIFY2(pump.ticks() - start < 5000, "the wait did not end when the byte arrived");
 
         // Waiting on nothing must not spin: far less processor time than wall time.
         const double cpuBefore = processCpuMs();
         const quint32 before = pump.ticks();
-        pump.wait(300, nullptr);
+        pump.wait(300, nullptr, 0);
         const quint32 waited = pump.ticks() - before;
         QVERIFY(waited >= 300);
         QVERIFY2(processCpuMs() - cpuBefore < 100, "waiting burnt processor time");

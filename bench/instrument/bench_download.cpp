@@ -1,0 +1,141 @@
+// Downloads tests from ostrel-sim and sets the time taken against the time
+// the line itself needs. Usage: bench_download [records] (default 1000).
+#include "instrument/Ostrel.h"
+#include "serial/ComPort.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
+
+#include <ctime>
+
+namespace {
+
+constexpr double ByteSeconds = 10.0 / 9600.0;
+constexpr double PauseAfterSentByte = 0.001;
+constexpr double OpeningPause = 0.100;
+
+// Counts the bytes crossing the line, to compute what the wire needs.
+class CountingPort final : public serial::Port {
+public:
+    CountingPort() { connect(&port_, &serial::Port::inputArrived, this, &serial::Port::inputArrived); }
+    QString portName() const override { return port_.portName(); }
+    void setPortName(const QString &name) override { port_.setPortName(name); }
+    qint32 BaudRate() const override { return port_.BaudRate(); }
+    void setBaudRate(qint32 baud) override { port_.setBaudRate(baud); }
+    void Open() override { port_.Open(); }
+    void Close() override { port_.Close(); }
+    bool isOpen() const override { return port_.isOpen(); }
+    void TransmitChar(quint8 byte) override
+    {
+        port_.TransmitChar(byte);
+        ++sent;
+    }
+    int InputCount() override { return port_.InputCount(); }
+    int Read(char *buffer, int count) override
+    {
+        const int n = port_.Read(buffer, count);
+        received += n;
+        return n;
+    }
+    void ClearBuffer(bool input, bool output) override { port_.ClearBuffer(input, output); }
+
+    qint64 sent = 0;
+    qint64 received = 0;
+
+private:
+    serial::ComPort port_;
+};
+
+double cpuSeconds()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+struct Run {
+    bool ok = false;
+    int records = 0;
+    double wall = 0;
+    double cpu = 0;
+    qint64 sent = 0;
+    qint64 received = 0;
+    double wire() const { return double(sent + received) * ByteSeconds + double(sent) * PauseAfterSentByte + OpeningPause; }
+};
+
+Run download(int records, bool byteTiming)
+{
+    QProcess sim;
+    QStringList arguments{QStringLiteral("--generate"), QString::number(records), QStringLiteral("--capacity"),
+                          QString::number(qMax(records, 3000))};
+    if (byteTiming)
+        arguments << QStringLiteral("--byte-timing");
+    sim.start(QDir(QStringLiteral(PROMILOG_BIN_DIR)).absoluteFilePath(QStringLiteral("ostrel-sim")), arguments);
+    Run run;
+    if (!sim.waitForStarted(10000) || !sim.waitForReadyRead(10000))
+        return run;
+    const QString portName = QString::fromLocal8Bit(sim.readLine()).trimmed().mid(5);
+
+    CountingPort port;
+    port.setPortName(portName);
+    Ostrel instrument;
+    QElapsedTimer wall;
+    const double cpuStart = cpuSeconds();
+    wall.start();
+    run.ok = instrument.Connect(&port) && instrument.ReadIdentity() && instrument.ReadPointers()
+             && instrument.ReadRecords(quint32(records), nullptr, nullptr);
+    run.records = int(instrument.Records.size());
+    instrument.Disconnect();
+    run.wall = double(wall.nsecsElapsed()) / 1e9;
+    run.cpu = cpuSeconds() - cpuStart;
+    run.sent = port.sent;
+    run.received = port.received;
+    sim.terminate();
+    sim.waitForFinished(5000);
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int records = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
+    QTextStream out(stdout);
+    if (records < 1 || records > 65535) {
+        out << "usage: bench_download [records 1..65535]\n";
+        return 1;
+    }
+
+    const Run timed = download(records, true);
+    if (!timed.ok || timed.records != records) {
+        out << "download with byte timing failed (" << timed.records << " records)\n";
+        return 1;
+    }
+    out << "records:                  " << records << '\n'
+        << "bytes sent / received:    " << timed.sent << " / " << timed.received << '\n'
+        << "wire time:                " << QString::number(timed.wire(), 'f', 3) << " s\n"
+        << "wall time:                " << QString::number(timed.wall, 'f', 3) << " s\n"
+        << "wall / wire:              " << QString::number(timed.wall / timed.wire(), 'f', 3) << "  (target <= 1.10)\n"
+        << "process CPU time:         " << QString::number(timed.cpu, 'f', 3) << " s\n"
+        << "CPU / wall:               " << QString::number(timed.cpu / timed.wall, 'f', 4) << "  (target <= 0.05)\n";
+
+    const Run fast = download(records, false);
+    if (!fast.ok || fast.records != records) {
+        out << "download without byte timing failed\n";
+        return 1;
+    }
+    // Without byte timing the line costs nothing; what remains besides the
+    // pauses after every sent byte is the software's own time.
+    const double pausesPerRecord = 5 * PauseAfterSentByte;
+    const double perRecord = (fast.wall - OpeningPause) / records;
+    out << "without byte timing:\n"
+        << "  wall per record:        " << QString::number(perRecord * 1e3, 'f', 3) << " ms\n"
+        << "  pauses per record:      " << QString::number(pausesPerRecord * 1e3, 'f', 3) << " ms\n"
+        << "  overhead per record:    " << QString::number((perRecord - pausesPerRecord) * 1e3, 'f', 3) << " ms\n"
+        << "  CPU per record:         " << QString::number(fast.cpu / records * 1e3, 'f', 3) << " ms\n";
+    return 0;
+}
