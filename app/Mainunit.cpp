@@ -83,7 +83,9 @@ void TMainForm::connectHandlers()
     bind(PrintBitBtn, &QPushButton::clicked, &TMainForm::PrintBitBtnClick);
     bind(TestsDBGridEh, &QAbstractItemView::doubleClicked, &TMainForm::TestsDBGridEhDblClick);
 
-    // Export and import: bind the export and import handlers here.
+    // Export and import.
+    bind(ExportBitBtn, &QPushButton::clicked, &TMainForm::ExportBitBtnClick);
+    bind(ImportBitBtn, &QPushButton::clicked, &TMainForm::ImportBitBtnClick);
 }
 
 std::unique_ptr<QSettings> TMainForm::openSettings() const

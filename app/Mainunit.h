@@ -18,6 +18,7 @@
 class DatePicker;
 class ListQuery;
 class QComboBox;
+class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -146,7 +147,18 @@ public:
     UserDataset frxMainUserDataSet{QStringLiteral("frxMainUserDataSet")};
 
     // ---- Export and import (MainFormExchange.cpp) ---------------------------
-    // Declarations of the export and import handlers go here.
+    void ExportBitBtnClick();
+    void ImportBitBtnClick();
+    // The name the export proposes: today in the user's short date format.
+    QString defaultExportFileName() const;
+    // The two file dialogs, ready to show; each ask returns the chosen file
+    // or an empty text when cancelled. Tests replace the asks.
+    static std::unique_ptr<QFileDialog> makeExportSaveDialog(QWidget *parent, const QString &proposedName);
+    static std::unique_ptr<QFileDialog> makeImportOpenDialog(QWidget *parent);
+    std::function<QString(QWidget *parent, const QString &proposedName)> askExportFile = &askWithExportSaveDialog;
+    std::function<QString(QWidget *parent)> askImportFile = &askWithImportOpenDialog;
+    static QString askWithExportSaveDialog(QWidget *parent, const QString &proposedName);
+    static QString askWithImportOpenDialog(QWidget *parent);
 
 protected:
     bool event(QEvent *event) override;
