@@ -1,7 +1,381 @@
 #include "app/Loadunit.h"
 
-TLoadForm::TLoadForm(QWidget *parent)
-    : QDialog(parent)
+#include "app/Guarded.h"
+#include "app/IcoImageList.h"
+#include "app/Mainunit.h"
+#include "database/DatabaseError.h"
+#include "database/ListQuery.h"
+#include "database/TestStore.h"
+#include "instrument/Ostrel.h"
+#include "messages/Messages.h"
+#include "serial/PortList.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSettings>
+
+namespace {
+
+constexpr int MaxLoadingCount = 3000;
+const QString LinkCaption = QStringLiteral("Ostrel!");
+
+QFont windowFont()
 {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    return font;
+}
+
+QLabel *label(const QString &text, QWidget *parent, const QRect &geometry)
+{
+    auto *widget = new QLabel(text, parent);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QLabel *staticText(const QString &text, QWidget *parent, const QRect &geometry)
+{
+    auto *widget = label(text, parent, geometry);
+    widget->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    widget->setAlignment(Qt::AlignCenter);
+    return widget;
+}
+
+// The window's two progress displays as the driver sees them.
+class TextCounter final : public instrument::RecordCounter {
+public:
+    explicit TextCounter(QLabel *label) : label_(label) {}
+    void setText(const QString &text) override { label_->setText(text); }
+
+private:
+    QLabel *label_;
+};
+
+class BarPosition final : public instrument::ProgressPosition {
+public:
+    explicit BarPosition(QProgressBar *bar) : bar_(bar) {}
+    void setPosition(int position) override { bar_->setValue(position); }
+
+private:
+    QProgressBar *bar_;
+};
+
+int decimalOr(const QString &text, int fallback)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+TestRow testRowOf(const OstrelRecord &record)
+{
+    TestRow row;
+    row.serialNo = record.SerialNo;
+    row.dateTime = record.dateTime();
+    row.alcoholContent = record.AlcoholContent;
+    row.resultCode = record.ResultCode;
+    row.testMode = record.TestMode;
+    return row;
+}
+
+void warn(QWidget *parent, const QString &text, messages::Icon icon = messages::Icon::Warning)
+{
+    messages::show(parent, {text, LinkCaption, icon, messages::Buttons::Ok});
+}
+
+} // namespace
+
+TLoadForm::TLoadForm(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      IDLabel(label(QStringLiteral("Зав. номер:"), this, {5, 8, 60, 13})),
+      IDStaticText(staticText(QStringLiteral("---"), this, {82, 4, 60, 17})),
+      RecordsCountLabel(label(QStringLiteral("Загружено:"), this, {5, 31, 58, 13})),
+      RecordsCountStaticText(staticText(QStringLiteral("0"), this, {82, 28, 60, 17})),
+      ComPortLabel(label(QStringLiteral("Порт:"), this, {177, 8, 28, 13})),
+      ComPortComboBox(new QComboBox(this)),
+      LoadingCountLabel(label(QStringLiteral("Загр.:"), this, {175, 31, 30, 13})),
+      LoadingCountEdit(new QLineEdit(QStringLiteral("3000"), this)),
+      LoadProgressBar(new QProgressBar(this)),
+      LoadBitBtn(new QPushButton(icoImage(0), QStringLiteral("Загрузить"), this))
+{
+    setFont(windowFont());
     setWindowTitle(QStringLiteral("Загрузка данных"));
+    setFixedSize(289, 113);
+    LoadingComPort.setPortName(QStringLiteral("COM1"));
+
+    ComPortComboBox->setGeometry(218, 2, 63, 21);
+    ComPortComboBox->setEditable(false);
+    LoadingCountEdit->setGeometry(218, 26, 63, 21);
+    LoadingCountEdit->setMaxLength(4);
+    LoadingCountEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), LoadingCountEdit));
+    LoadProgressBar->setGeometry(3, 53, 278, 17);
+    LoadProgressBar->setTextVisible(false);
+    LoadProgressBar->setRange(0, 100);
+    LoadProgressBar->setValue(0);
+    LoadBitBtn->setGeometry(100, 75, 97, 30);
+    LoadBitBtn->setIconSize({16, 16});
+    LoadBitBtn->setAutoDefault(false);
+
+    IDStaticText->setFocusPolicy(Qt::TabFocus);
+    RecordsCountStaticText->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(IDStaticText, RecordsCountStaticText);
+    setTabOrder(RecordsCountStaticText, LoadBitBtn);
+    setTabOrder(LoadBitBtn, ComPortComboBox);
+    setTabOrder(ComPortComboBox, LoadingCountEdit);
+    setTabOrder(LoadingCountEdit, LoadProgressBar);
+
+    const auto guarded = [this](void (TLoadForm::*handler)()) {
+        return [this, handler] { runGuarded(this, [this, handler] { (this->*handler)(); }); };
+    };
+    connect(ComPortComboBox, &QComboBox::currentTextChanged, this, guarded(&TLoadForm::ComPortComboBoxChange));
+    connect(LoadingCountEdit, &QLineEdit::textChanged, this, guarded(&TLoadForm::LoadingCountEditChange));
+    connect(LoadBitBtn, &QPushButton::clicked, this, guarded(&TLoadForm::LoadBitBtnClick));
+}
+
+TLoadForm::~TLoadForm() = default;
+
+TMainForm *TLoadForm::mainForm() const
+{
+    return qobject_cast<TMainForm *>(parentWidget());
+}
+
+void TLoadForm::ListComPorts(QStringList &ports)
+{
+    serial::ListComPorts(ports);
+}
+
+void TLoadForm::showEvent(QShowEvent *event)
+{
+    if (const QWidget *owner = parentWidget()) {
+        QRect placed = frameGeometry();
+        placed.moveCenter(owner->frameGeometry().center());
+        move(placed.topLeft());
+    }
+    QDialog::showEvent(event);
+    runGuarded(this, [this] { FormActivate(); });
+}
+
+void TLoadForm::FormActivate()
+{
+    setWindowTitle(QStringLiteral("Загрузка данных Ostrel"));
+    Busy = false;
+    closeRequested_ = false;
+    ComPortComboBox->clear();
+    QStringList ports;
+    ListComPorts(ports);
+    ComPortComboBox->addItems(ports);
+    // Simulator ports are long paths: let the list show them whole.
+    ComPortComboBox->view()->setMinimumWidth(ComPortComboBox->view()->sizeHintForColumn(0) + 8);
+
+    QString portName = QStringLiteral("COM1");
+    if (const TMainForm *owner = mainForm()) {
+        if (const auto settings = owner->openSettings()) {
+            portName = settings->value(QStringLiteral("COM")).toString();
+            LoadingCountEdit->setText(settings->value(QStringLiteral("LoadingCount")).toString());
+        }
+    }
+    if (decimalOr(LoadingCountEdit->text(), -1) <= 0)
+        LoadingCountEdit->setText(QStringLiteral("3000"));
+
+    const int index = ComPortComboBox->findText(portName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ComPortComboBox->setCurrentIndex(index >= 0 ? index : (ComPortComboBox->count() > 0 ? 0 : -1));
+    ComPortComboBox->setToolTip(ComPortComboBox->currentText());
+    ComPortComboBox->setEnabled(true);
+    ComPortComboBoxChange();
+    RecordsCountStaticText->setText(QStringLiteral("0"));
+    IDStaticText->setText(QStringLiteral("---"));
+}
+
+void TLoadForm::ComPortComboBoxChange()
+{
+    LoadingComPort.setPortName(ComPortComboBox->currentText());
+    ComPortComboBox->setToolTip(ComPortComboBox->currentText());
+}
+
+void TLoadForm::LoadingCountEditChange()
+{
+    if (decimalOr(LoadingCountEdit->text(), MaxLoadingCount + 1) > MaxLoadingCount)
+        LoadingCountEdit->setText(QString::number(MaxLoadingCount));
+}
+
+void TLoadForm::FormClose()
+{
+    LoadingComPort.Close();
+    if (const TMainForm *owner = mainForm()) {
+        if (const auto settings = owner->openSettings()) {
+            settings->setValue(QStringLiteral("COM"), LoadingComPort.portName());
+            settings->setValue(QStringLiteral("LoadingCount"), LoadingCountEdit->text());
+        }
+    }
+}
+
+void TLoadForm::done(int result)
+{
+    runGuarded(this, [this] { FormClose(); });
+    QDialog::done(result);
+}
+
+void TLoadForm::closeEvent(QCloseEvent *event)
+{
+    // Closing never interrupts a download: it only decides how the window
+    // ends once the download is over.
+    if (Busy) {
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TLoadForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (LoadBitBtn->isEnabled())
+            LoadBitBtn->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TLoadForm::setDownloadControls(bool busy)
+{
+    Busy = busy;
+    LoadBitBtn->setEnabled(!busy);
+    LoadBitBtn->setText(busy ? QStringLiteral("Остановить") : QStringLiteral("Загрузить"));
+    ComPortComboBox->setEnabled(!busy);
+    LoadingCountEdit->setEnabled(!busy);
+}
+
+void TLoadForm::LoadBitBtnClick()
+{
+    if (Busy) {
+        if (Instrument)
+            Instrument->Running = false;
+        return;
+    }
+    int requested = decimalOr(LoadingCountEdit->text(), -1);
+    if (requested < 1)
+        requested = MaxLoadingCount;
+
+    closeRequested_ = false;
+    setDownloadControls(true);
+    IDStaticText->setText(QStringLiteral("---"));
+    RecordsCountStaticText->setText(QStringLiteral("0"));
+
+    bool stored = false;
+    Instrument = std::make_unique<Ostrel>();
+    if (!Instrument->Connect(&LoadingComPort)) {
+        warn(this, QStringLiteral("Ошибка подключения!"));
+    } else {
+        // Whatever happens in the download, the line is closed and the
+        // window returns to idle before anything else.
+        struct Disconnecting {
+            Ostrel &instrument;
+            ~Disconnecting() { instrument.Disconnect(); }
+        } disconnecting{*Instrument};
+        stored = download(requested);
+    }
+    Instrument.reset();
+
+    LoadProgressBar->setValue(0);
+    setDownloadControls(false);
+    LoadingCountEdit->setText(QString::number(requested));
+    if (stored)
+        accept();
+    else if (closeRequested_)
+        reject();
+}
+
+bool TLoadForm::download(int requested)
+{
+    if (!Instrument->ReadIdentity()) {
+        warn(this, QStringLiteral("Ошибка запроса серийного номера!"));
+        return false;
+    }
+    LoadedDeviceID = Instrument->SerialNumber;
+    IDStaticText->setText(LoadedDeviceID);
+    if (!Instrument->ReadPointers()) {
+        warn(this, QStringLiteral("Ошибка запроса кол-ва записей!"));
+        return false;
+    }
+    LoadBitBtn->setEnabled(true);
+    AvailableCount = qint32(qMin<quint32>(Instrument->Available, quint32(std::numeric_limits<qint32>::max())));
+    int countToRead = requested;
+    if (AvailableCount < requested) {
+        countToRead = AvailableCount;
+        LoadingCountEdit->setText(QString::number(AvailableCount));
+    }
+    // A bar whose maximum is 0 would turn into a busy indicator.
+    LoadProgressBar->setRange(0, qMax(countToRead, 1));
+    LoadProgressBar->setValue(0);
+
+    TextCounter counter(RecordsCountStaticText);
+    BarPosition progress(LoadProgressBar);
+    if (!Instrument->ReadRecords(quint32(countToRead), &counter, &progress)) {
+        if (Instrument->Records.isEmpty()) {
+            warn(this, QStringLiteral("Ошибка загрузки результатов тестов!"), messages::Icon::Error);
+            return false;
+        }
+        const messages::Answer answer = messages::show(
+            this, {QStringLiteral("Загружены не все данные!\rДобавить загруженные результаты?"), LinkCaption,
+                   messages::Icon::Question, messages::Buttons::YesNo});
+        if (answer != messages::Answer::Yes)
+            return false;
+    }
+    try {
+        StoreRecords(Instrument->Records);
+    } catch (const DatabaseError &error) {
+        // The rows stored so far stay; the operator can try again.
+        messages::showStandardError(this, error.message());
+        return false;
+    }
+    return true;
+}
+
+void TLoadForm::StoreRecords(QList<OstrelRecord> &records)
+{
+    TMainForm *owner = mainForm();
+    RecordsCountLabel->setText(QStringLiteral("Добавление:"));
+    RecordsCountLabel->repaint();
+    LoadProgressBar->setRange(0, qMax<int>(int(records.size()), 1));
+    LoadProgressBar->setValue(0);
+    LoadedCount = qint32(records.size());
+    NewCount = 0;
+
+    QList<TestRow> rows;
+    rows.reserve(records.size());
+    for (const OstrelRecord &record : std::as_const(records))
+        rows.append(testRowOf(record));
+    records.clear();
+
+    struct Restoring {
+        TLoadForm &form;
+        ~Restoring()
+        {
+            form.RecordsCountLabel->setText(QStringLiteral("Загружено:"));
+            form.LoadProgressBar->setValue(0);
+        }
+    } restoring{*this};
+    if (!owner)
+        throw DatabaseError(QStringLiteral("Нет связи с базой данных"));
+    teststore::store(*owner->ADOMainQuery, owner->ADOTempQuery, IDStaticText->text(), rows,
+                     [this](const teststore::Counts &soFar) {
+                         NewCount = soFar.added;
+                         RecordsCountStaticText->setText(QString::number(soFar.loaded));
+                         RecordsCountStaticText->repaint();
+                         LoadProgressBar->setValue(soFar.loaded);
+                         LoadProgressBar->repaint();
+                     });
 }

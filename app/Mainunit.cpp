@@ -77,6 +77,7 @@ void TMainForm::connectHandlers()
     bind(NumberSpeedButton, &QToolButton::clicked, &TMainForm::NumberSpeedButtonClick);
 
     // Loading from the instrument: bind the load handlers here.
+    bind(LoadBitBtn, &QPushButton::clicked, &TMainForm::LoadBitBtnClick);
 
     // Printing.
     setUpPrinting();

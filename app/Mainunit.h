@@ -128,6 +128,7 @@ public:
 
     // ---- Loading from the instrument (MainFormLoad.cpp) ---------------------
     // Declarations of the load handlers go here.
+    void LoadBitBtnClick();
 
     // ---- Printing (MainFormPrint.cpp) ---------------------------------------
     // Declarations of the print handlers go here. The activation sequence
