@@ -88,6 +88,7 @@ void TMainForm::buildLayout()
     DeviceComboBox->setGeometry(9, 16, 88, 21);
     DeviceComboBox->addItem(QStringLiteral("Все"));
     DeviceComboBox->setCurrentIndex(0);
+    DeviceComboBox->installEventFilter(this);
     NumberSpeedButton = speedButton(QStringLiteral("Ввести номер"), 6, DeviceGroupBox, {100, 15, 23, 22});
 
     DateGroupBox = new QGroupBox(QStringLiteral("Дата:"), FilterGroupBox);

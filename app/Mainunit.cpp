@@ -6,12 +6,14 @@
 #include "grid/TestGrid.h"
 #include "messages/Messages.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -228,6 +230,17 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == RightPanel && event->type() == QEvent::Resize) {
         FormResize();
+    } else if (watched == DeviceComboBox && event->type() == QEvent::KeyPress) {
+        // Typing into the closed instrument list opens it and searches there,
+        // so the filter changes only when the operator picks an entry.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint()
+                           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (typed && !DeviceComboBox->view()->isVisible()) {
+            DeviceComboBox->showPopup();
+            QCoreApplication::sendEvent(DeviceComboBox->view(), key);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

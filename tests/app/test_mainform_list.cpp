@@ -7,6 +7,7 @@
 #include "grid/GridColumns.h"
 #include "grid/TestGrid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -242,6 +243,14 @@ void TestMainFormList::deviceList()
     items.sort();
     QCOMPARE(items, (QStringList{"100-A391", "12'3-A391", "9-A391"}));
     QCOMPARE(main_->DeviceComboBox->currentIndex(), 0);
+
+    // Typing into the closed list opens it instead of changing the filter.
+    const QString statement = main_->ADOMainQuery->statement();
+    main_->DeviceComboBox->setFocus();
+    QTest::keyClick(main_->DeviceComboBox, '9');
+    QTRY_VERIFY(main_->DeviceComboBox->view()->isVisible());
+    QCOMPARE(main_->ADOMainQuery->statement(), statement);
+    main_->DeviceComboBox->hidePopup();
 
     // Rebuilding leaves no entry selected; the caller picks one.
     main_->FillDeviceList();
