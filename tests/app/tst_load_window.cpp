@@ -1,0 +1,395 @@
+#include "MainFormFixture.h"
+#include "SimulatorProcess.h"
+#include "TestSupport.h"
+
+#include "database/ListQuery.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+
+using testsupport::PrivatePortsFolder;
+using testsupport::SimulatorProcess;
+
+namespace {
+
+const QString Device = QStringLiteral("777-A391");
+
+QString summary(int available, int loaded, int added)
+{
+    return QStringLiteral("Всего записей:     %1\rЗагружено записей: %2\rИз них новых:      %3")
+        .arg(available)
+        .arg(loaded)
+        .arg(added);
+}
+
+// Runs `action` inside the load window's modal loop once it is shown.
+void whenShown(TLoadForm *form, std::function<void()> action)
+{
+    auto *timer = new QTimer(form);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, form, [form, timer, action] {
+        if (!form->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start();
+}
+
+// Presses Stop (or Esc) as soon as the counter shows the k-th test.
+void stopAt(TLoadForm *form, int k, bool withEscape = false)
+{
+    auto *timer = new QTimer(form);
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, form, [form, timer, k, withEscape] {
+        if (form->RecordsCountStaticText->text() != QString::number(k) || !form->Busy)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (withEscape)
+            QTest::keyClick(form, Qt::Key_Escape);
+        else
+            form->LoadBitBtn->click();
+    });
+    timer->start();
+}
+
+QString screenshotDir()
+{
+    return qEnvironmentVariable("PROMILOG_SCREENSHOT_DIR");
+}
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    if (!screenshotDir().isEmpty())
+        widget->grab().save(QDir(screenshotDir()).filePath(name));
+}
+
+} // namespace
+
+class TestLoadWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        ports_ = std::make_unique<PrivatePortsFolder>();
+        fixture_ = std::make_unique<MainFormFixture>(
+            QList<TestRow>{sample::row(QStringLiteral("5-A391"), 1, sample::at(2024, 2, 28))});
+        recorder_ = std::make_unique<testsupport::MessageRecorder>();
+        QVERIFY(fixture_->show());
+        main_ = &fixture_->window();
+        load_ = main_->LoadForm;
+    }
+    void cleanup()
+    {
+        fixture_.reset();
+        recorder_.reset();
+        ports_.reset();
+    }
+
+    void fullDownloadThenNothingNew()
+    {
+        SimulatorProcess sim({"--generate", "25", "--serial", "777"});
+        QVERIFY(sim.started());
+        bool sawMidDownload = false;
+        const auto press = [&] {
+            QCOMPARE(load_->windowTitle(), QStringLiteral("Загрузка данных Ostrel"));
+            QCOMPARE(load_->ComPortComboBox->currentText(), sim.port());
+            QCOMPARE(load_->LoadingCountEdit->text(), QStringLiteral("3000"));
+            QVERIFY(main_->IsLoading);
+            saveScreenshot(load_, QStringLiteral("load-idle.png"));
+            auto *watch = new QTimer(load_);
+            watch->setInterval(2);
+            QObject::connect(watch, &QTimer::timeout, load_, [&, watch] {
+                if (load_->RecordsCountStaticText->text() == QLatin1String("12") && !sawMidDownload) {
+                    sawMidDownload = true;
+                    QCOMPARE(load_->IDStaticText->text(), Device);
+                    QCOMPARE(load_->LoadBitBtn->text(), QStringLiteral("Остановить"));
+                    QVERIFY(load_->LoadBitBtn->isEnabled());
+                    QVERIFY(!load_->ComPortComboBox->isEnabled());
+                    QVERIFY(!load_->LoadingCountEdit->isEnabled());
+                    QCOMPARE(load_->LoadingCountEdit->text(), QStringLiteral("25"));
+                    QCOMPARE(load_->LoadProgressBar->maximum(), 25);
+                    saveScreenshot(load_, QStringLiteral("load-downloading.png"));
+                    watch->stop();
+                }
+            });
+            watch->start();
+            QTest::mouseClick(load_->LoadBitBtn, Qt::LeftButton);
+        };
+        whenShown(load_, press);
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        QVERIFY(sawMidDownload);
+        QCOMPARE(load_->result(), int(QDialog::Accepted));
+        QCOMPARE(recorder_->messages().size(), 1);
+        const messages::Message shown = recorder_->messages().first();
+        QCOMPARE(shown.text, summary(25, 25, 25));
+        QCOMPARE(shown.caption, QStringLiteral("Загрузка данных"));
+        QCOMPARE(shown.icon, messages::Icon::None);
+        QCOMPARE(shown.buttons, messages::Buttons::Ok);
+        QCOMPARE(main_->DeviceComboBox->currentText(), Device);
+        QVERIFY(!main_->IsLoading);
+        QVERIFY(!main_->ADOMainQuery->controlsDisabled());
+        QCOMPARE(storedNumbers(), range(1, 25));
+        QCOMPARE(load_->LoadingCountEdit->text(), QStringLiteral("3000"));
+
+        const auto rows = main_->ADOTempQuery.open(
+            QStringLiteral("SELECT DeviceID, SerialNo, AlcoholContent, ResultCode, TestMode FROM Tests "
+                           "WHERE DeviceID='777-A391' AND SerialNo=1"));
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(!rows.first().value(QStringLiteral("AlcoholContent")).toString().isEmpty());
+
+        recorder_->clear();
+        whenShown(load_, [&] { QTest::mouseClick(load_->LoadBitBtn, Qt::LeftButton); });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        QCOMPARE(recorder_->messages().size(), 1);
+        QCOMPARE(recorder_->messages().first().text, summary(25, 25, 0));
+        QCOMPARE(storedNumbers(), range(1, 25));
+    }
+
+    void stopAfterSomeTests_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("Yes stores what was read") << int(messages::Answer::Yes) << 4;
+        QTest::newRow("No stores nothing") << int(messages::Answer::No) << 0;
+    }
+    void stopAfterSomeTests()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, stored);
+        SimulatorProcess sim({"--generate", "30", "--serial", "777", "--delay", "40"});
+        recorder_->queueAnswer(messages::Answer(answer));
+        bool stayedOpen = false;
+        whenShown(load_, [&] {
+            stopAt(load_, 4);
+            QTest::mouseClick(load_->LoadBitBtn, Qt::LeftButton);
+            stayedOpen = load_->isVisible();
+            QVERIFY(!load_->Busy);
+            QCOMPARE(load_->LoadBitBtn->text(), QStringLiteral("Загрузить"));
+            QVERIFY(load_->ComPortComboBox->isEnabled());
+            if (load_->isVisible())
+                load_->close();
+        });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        QVERIFY(recorder_->messages().size() >= 1);
+        const messages::Message question = recorder_->messages().first();
+        QCOMPARE(question.text, QStringLiteral("Загружены не все данные!\rДобавить загруженные результаты?"));
+        QCOMPARE(question.caption, QStringLiteral("Ostrel!"));
+        QCOMPARE(question.icon, messages::Icon::Question);
+        QCOMPARE(question.buttons, messages::Buttons::YesNo);
+        QCOMPARE(storedNumbers(), range(1, stored));
+        if (stored > 0) {
+            QVERIFY(!stayedOpen);
+            QCOMPARE(recorder_->messages().last().text, summary(30, stored, stored));
+        } else {
+            QVERIFY(stayedOpen);
+            QCOMPARE(recorder_->messages().size(), 1);
+        }
+    }
+
+    void escapeStartsAndStops()
+    {
+        SimulatorProcess sim({"--generate", "30", "--serial", "777", "--delay", "40"});
+        recorder_->queueAnswer(messages::Answer::No);
+        whenShown(load_, [&] {
+            stopAt(load_, 3, true);
+            QTest::keyClick(load_, Qt::Key_Escape);
+            load_->close();
+        });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        QCOMPARE(recorder_->messages().size(), 1);
+        QVERIFY(recorder_->messages().first().text.startsWith(QStringLiteral("Загружены не все данные!")));
+        QCOMPARE(load_->result(), int(QDialog::Rejected));
+    }
+
+    void connectionFailures_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("deviceShown");
+        QTest::newRow("no answer") << QStringList{"--no-reply", "R1"} << "Ошибка подключения!"
+                                   << int(messages::Icon::Warning) << "---";
+        QTest::newRow("serial number") << QStringList{"--no-reply", "R3"} << "Ошибка запроса серийного номера!"
+                                       << int(messages::Icon::Warning) << "---";
+        QTest::newRow("record count") << QStringList{"--bad-checksum", "R171"} << "Ошибка запроса кол-ва записей!"
+                                      << int(messages::Icon::Warning) << "777-A391";
+        QTest::newRow("first test") << QStringList{"--no-reply", "X0"} << "Ошибка загрузки результатов тестов!"
+                                    << int(messages::Icon::Error) << "777-A391";
+    }
+    void connectionFailures()
+    {
+        QFETCH(QStringList, simOptions);
+        SimulatorProcess sim(QStringList{"--generate", "5", "--serial", "777"} + simOptions);
+        bool stayedOpen = false;
+        whenShown(load_, [&] {
+            QTest::mouseClick(load_->LoadBitBtn, Qt::LeftButton);
+            stayedOpen = load_->isVisible();
+            QTEST(load_->IDStaticText->text(), "deviceShown");
+            QVERIFY(!load_->Busy);
+            QVERIFY(load_->LoadBitBtn->isEnabled());
+            load_->close();
+        });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        QVERIFY(stayedOpen);
+        QCOMPARE(recorder_->messages().size(), 1);
+        QTEST(recorder_->messages().first().text, "message");
+        QCOMPARE(recorder_->messages().first().caption, QStringLiteral("Ostrel!"));
+        QTEST(int(recorder_->messages().first().icon), "icon");
+        QCOMPARE(storedNumbers(), QList<int>());
+        QVERIFY(!main_->IsLoading);
+    }
+
+    void ringsAndCounts_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("summaryText");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::newRow("wrapped ring, newest 20")
+            << QStringList{"--capacity", "50", "--start", "30", "--end", "10"} << "20" << summary(50, 20, 20)
+            << range(31, 50);
+        QTest::newRow("no tests") << QStringList{"--generate", "0"} << "3000" << summary(0, 0, 0) << QList<int>();
+        QTest::newRow("invalid date skipped") << QStringList{"--generate", "10", "--invalid-date", "3"} << "3000"
+                                              << summary(10, 9, 9) << QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10};
+    }
+    void ringsAndCounts()
+    {
+        QFETCH(QStringList, simOptions);
+        QFETCH(QString, count);
+        SimulatorProcess sim(QStringList{"--serial", "777"} + simOptions);
+        QVERIFY(sim.started());
+        whenShown(load_, [&] {
+            load_->LoadingCountEdit->setText(count);
+            QTest::mouseClick(load_->LoadBitBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        QCOMPARE(recorder_->messages().size(), 1);
+        QTEST(recorder_->messages().first().text, "summaryText");
+        QTEST(storedNumbers(), "numbers");
+        QCOMPARE(main_->DeviceComboBox->currentText(), Device);
+    }
+
+    // A failing store ends the download cleanly and a retry completes it.
+    void databaseErrorWhileStoring()
+    {
+        SimulatorProcess sim({"--generate", "10", "--serial", "777"});
+        QSqlQuery trigger(main_->MainADOConnection.connection());
+        QVERIFY2(trigger.exec(QStringLiteral("CREATE TEMP TRIGGER full_disk AFTER INSERT ON Tests "
+                                             "WHEN NEW.SerialNo = 4 BEGIN SELECT RAISE(ABORT, 'Диск заполнен'); END")),
+                 qPrintable(trigger.lastError().text()));
+        bool stayedOpen = false;
+        whenShown(load_, [&] {
+            QTest::mouseClick(load_->LoadBitBtn, Qt::LeftButton);
+            stayedOpen = load_->isVisible();
+            QVERIFY(!load_->Busy);
+            QCOMPARE(load_->LoadBitBtn->text(), QStringLiteral("Загрузить"));
+            QVERIFY(load_->LoadBitBtn->isEnabled());
+            QVERIFY(load_->ComPortComboBox->isEnabled());
+            QCOMPARE(load_->RecordsCountLabel->text(), QStringLiteral("Загружено:"));
+            QVERIFY(QSqlQuery(main_->MainADOConnection.connection()).exec(QStringLiteral("DROP TRIGGER full_disk")));
+            QTest::mouseClick(load_->LoadBitBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        QVERIFY(stayedOpen);
+        QCOMPARE(recorder_->messages().size(), 2);
+        QVERIFY2(recorder_->messages().first().text.contains(QStringLiteral("Диск заполнен")),
+                 qPrintable(recorder_->messages().first().text));
+        QCOMPARE(recorder_->messages().first().caption, QStringLiteral("Промилог"));
+        QCOMPARE(recorder_->messages().at(1).text, summary(10, 10, 7));
+        QCOMPARE(storedNumbers(), range(1, 10));
+    }
+
+    void settingsRoundTrip()
+    {
+        SimulatorProcess sim({"--generate", "3", "--serial", "777"});
+        whenShown(load_, [&] {
+            QCOMPARE(load_->ComPortComboBox->currentText(), sim.port());
+            load_->LoadingCountEdit->setText(QString());
+            QCOMPARE(load_->LoadingCountEdit->text(), QStringLiteral("3000"));
+            load_->LoadingCountEdit->setText(QStringLiteral("4000"));
+            QCOMPARE(load_->LoadingCountEdit->text(), QStringLiteral("3000"));
+            load_->LoadingCountEdit->setText(QStringLiteral("0"));
+            QCOMPARE(load_->LoadingCountEdit->text(), QStringLiteral("0"));
+            load_->LoadingCountEdit->setText(QStringLiteral("15"));
+            load_->close();
+        });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        {
+            const auto settings = fixture_->settings();
+            QCOMPARE(settings->value(QStringLiteral("COM")).toString(), sim.port());
+            QCOMPARE(settings->value(QStringLiteral("LoadingCount")).toString(), QStringLiteral("15"));
+            settings->setValue(QStringLiteral("LoadingCount"), QStringLiteral("x"));
+        }
+        whenShown(load_, [&] {
+            QCOMPARE(load_->ComPortComboBox->currentText(), sim.port());
+            QCOMPARE(load_->LoadingCountEdit->text(), QStringLiteral("3000"));
+            load_->close();
+        });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        fixture_->settings()->setValue(QStringLiteral("COM"), QStringLiteral("COM99"));
+        whenShown(load_, [&] {
+            QCOMPARE(load_->ComPortComboBox->currentIndex(), 0);
+            load_->close();
+        });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        QVERIFY(recorder_->messages().isEmpty());
+    }
+
+    void summaryScreenshot()
+    {
+        if (screenshotDir().isEmpty())
+            QSKIP("set PROMILOG_SCREENSHOT_DIR to write the summary screenshot");
+        SimulatorProcess sim({"--generate", "300", "--seed", "1", "--serial", "777"});
+        QString grabbed;
+        messages::ScopedAnswerer answerer([&](const messages::Message &message) {
+            QMessageBox box(QMessageBox::NoIcon, message.caption, message.text, QMessageBox::NoButton, main_);
+            box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+            box.show();
+            box.grab().save(QDir(screenshotDir()).filePath(QStringLiteral("load-summary.png")));
+            grabbed = message.text;
+            return messages::Answer::Ok;
+        });
+        whenShown(load_, [&] { QTest::mouseClick(load_->LoadBitBtn, Qt::LeftButton); });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        QCOMPARE(grabbed, summary(300, 300, 300));
+        main_->grab().save(QDir(screenshotDir()).filePath(QStringLiteral("main-after-load.png")));
+    }
+
+private:
+    QList<int> storedNumbers()
+    {
+        QList<int> numbers;
+        const auto rows = main_->ADOTempQuery.open(
+            QStringLiteral("SELECT SerialNo FROM Tests WHERE DeviceID='777-A391' ORDER BY SerialNo"));
+        for (const QSqlRecord &row : rows)
+            numbers.append(row.value(0).toInt());
+        return numbers;
+    }
+    static QList<int> range(int first, int last)
+    {
+        QList<int> numbers;
+        for (int n = first; n <= last; ++n)
+            numbers.append(n);
+        return numbers;
+    }
+
+    std::unique_ptr<PrivatePortsFolder> ports_;
+    std::unique_ptr<MainFormFixture> fixture_;
+    std::unique_ptr<testsupport::MessageRecorder> recorder_;
+    TMainForm *main_ = nullptr;
+    TLoadForm *load_ = nullptr;
+};
+
+PROMILOG_TEST_MAIN(TestLoadWindow)
+#include "tst_load_window.moc"
