@@ -12,7 +12,10 @@ PromilogApplication::PromilogApplication(int &argc, char **argv)
 
 bool PromilogApplication::notify(QObject *receiver, QEvent *event)
 {
-    bool handled = false;
-    runGuarded(activeWindow(), [&] { handled = QApplication::notify(receiver, event); });
-    return handled;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showEscapedError(activeWindow(), std::current_exception());
+    }
+    return false;
 }

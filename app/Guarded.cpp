@@ -3,20 +3,26 @@
 #include "database/DatabaseError.h"
 #include "messages/Messages.h"
 
-#include <exception>
+void showEscapedError(QWidget *parent, std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &databaseError) {
+        messages::showStandardError(parent, databaseError.message());
+    } catch (const std::exception &otherError) {
+        messages::showStandardError(parent, QString::fromUtf8(otherError.what()));
+    } catch (...) {
+        messages::showStandardError(parent, QString());
+    }
+}
 
 bool runGuarded(QWidget *parent, const std::function<void()> &handler)
 {
     try {
         handler();
         return true;
-    } catch (const DatabaseError &error) {
-        messages::showStandardError(parent, error.message());
-    } catch (const std::exception &error) {
-        messages::showStandardError(parent, QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        // Nothing is known about the error: the box shows an empty message.
-        messages::showStandardError(parent, QString());
+        showEscapedError(parent, std::current_exception());
     }
     return false;
 }

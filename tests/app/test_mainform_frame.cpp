@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -145,6 +146,10 @@ void TestMainFormFrame::activationRunsOnlyOnce()
     QDialog dialog(&main);
     QTimer::singleShot(50, &dialog, &QDialog::accept);
     dialog.exec();
+    QFileDialog files(&main);
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    QTimer::singleShot(50, &files, &QDialog::reject);
+    files.exec();
     QMessageBox box(QMessageBox::Information, QStringLiteral("x"), QStringLiteral("y"), QMessageBox::Ok, &main);
     QTimer::singleShot(50, &box, &QDialog::accept);
     box.exec();
