@@ -69,6 +69,12 @@ function(promilog_layer target layer)
   endforeach()
 endfunction()
 
+# Tests get a private runtime folder (Qt warns on stderr without one, and the
+# simulators announce their ports there).
+set(PROMILOG_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${PROMILOG_TEST_RUNTIME_DIR})
+file(CHMOD ${PROMILOG_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 # Tests: one QtTest executable per file, run on the offscreen platform.
 # promilog_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT s] [LABELS ...])
 function(promilog_test name)
@@ -82,6 +88,6 @@ function(promilog_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${PT_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PROMILOG_SOURCE_DIR=${CMAKE_SOURCE_DIR};PROMILOG_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LC_ALL=C.UTF-8"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${PROMILOG_TEST_RUNTIME_DIR};PROMILOG_SOURCE_DIR=${CMAKE_SOURCE_DIR};PROMILOG_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LC_ALL=C.UTF-8"
     LABELS "${PT_LABELS}")
 endfunction()
