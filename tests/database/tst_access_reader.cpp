@@ -80,6 +80,10 @@ private slots:
         QTest::newRow("SQLite file") << sqliteFile(QStringLiteral("refused.mdb"));
         QTest::newRow("text file") << writeFile(QStringLiteral("plain.mdb"), "just text");
         QTest::newRow("missing file") << temp_.filePath(QStringLiteral("nothing.mdb"));
+        QFile access(fixture("nwind.mdb"));
+        if (!access.open(QIODevice::ReadOnly))
+            qFatal("cannot read the Jet 3 fixture");
+        QTest::newRow("Access file cut short") << writeFile(QStringLiteral("cut.mdb"), access.read(10000));
     }
 
     void refusesFilesThatAreNotAccessFiles()
