@@ -87,7 +87,6 @@ struct ReportPage : ReportComponent {
 
 struct ReportTemplate {
     std::vector<std::unique_ptr<ReportPage>> pages;
-    double previewZoom = 1;
 
     // Any named page, band or object; nullptr when there is none.
     ReportComponent *find(const QString &name) const;

@@ -265,7 +265,6 @@ std::unique_ptr<ReportTemplate> parse(QXmlStreamReader &xml)
     if (xml.name() != QLatin1String("TfrxReport"))
         throw ReportError(notATemplate());
     auto report = std::make_unique<ReportTemplate>();
-    report->previewZoom = Attributes(xml.attributes()).number(QLatin1String("PreviewOptions.Zoom"), 1);
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("TfrxReportPage"))
             report->pages.push_back(readPage(xml));
