@@ -3,6 +3,7 @@
 #include "SimulatorProcess.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using testsupport::PrivatePortsFolder;
 using testsupport::SimulatorProcess;
@@ -112,6 +113,45 @@ private slots:
         QTEST(run.exitCode, "exitCode");
         QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
         QTEST(int(run.lines.size()), "linesPrinted");
+    }
+
+    void storesIntoDatabase()
+    {
+        PrivatePortsFolder folder;
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("prom.mdb"));
+        QCOMPARE(runCli({"create-db", db}).exitCode, 0);
+        const auto summary = [](int available, int loaded, int added) {
+            return QStringList{QStringLiteral("Всего записей:     %1").arg(available),
+                               QStringLiteral("Загружено записей: %1").arg(loaded),
+                               QStringLiteral("Из них новых:      %1").arg(added)};
+        };
+        {
+            SimulatorProcess sim({"--generate", "20", "--serial", "777", "--drop-after", "3"});
+            const CliRun run = runCli({"download", "--port", sim.port(), "--db", db});
+            QCOMPARE(run.exitCode, 2);
+            QCOMPARE(run.lines, summary(20, 3, 3));
+        }
+        SimulatorProcess sim({"--generate", "20", "--serial", "777"});
+        CliRun run = runCli({"download", "--port", sim.port(), "--db", db, "--count", "10"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, summary(20, 10, 10));
+        run = runCli({"download", "--port", sim.port(), "--db", db});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, summary(20, 20, 7));
+        const CliRun listed = runCli({"list", "--db", db, "--device", "777-A391"});
+        QCOMPARE(listed.exitCode, 0);
+        QCOMPARE(listed.lines.size(), 20);
+    }
+
+    void databaseMissing()
+    {
+        PrivatePortsFolder folder;
+        SimulatorProcess sim({"--generate", "5"});
+        const CliRun run = runCli({"download", "--port", sim.port(), "--db", "/nonexistent/prom.mdb"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!run.errors.isEmpty());
+        QVERIFY(run.lines.isEmpty());
     }
 
     void badArguments_data()

@@ -1,5 +1,12 @@
 #include "Commands.h"
 
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "database/ListQuery.h"
+#include "database/ListStatement.h"
+#include "database/ScratchQuery.h"
+#include "database/TestStore.h"
+#include "instrument/DownloadSummary.h"
 #include "instrument/Ostrel.h"
 #include "serial/ComPort.h"
 
@@ -22,9 +29,48 @@ void printRecords(const QString &deviceId, const QList<OstrelRecord> &records)
     }
 }
 
+TestRow testRowOf(const OstrelRecord &record)
+{
+    TestRow row;
+    row.serialNo = record.SerialNo;
+    row.dateTime = record.dateTime();
+    row.alcoholContent = record.AlcoholContent;
+    row.resultCode = record.ResultCode;
+    row.testMode = record.TestMode;
+    return row;
+}
+
+// Stores the tests the way the load window does and prints the main
+// window's summary; false after a database error.
+bool storeRecords(const QString &databasePath, const Ostrel &instrument)
+{
+    QList<TestRow> rows;
+    for (const OstrelRecord &record : instrument.Records)
+        rows.append(testRowOf(record));
+    teststore::Counts counts;
+    try {
+        Database database(databasePath);
+        database.open();
+        ListQuery list(database);
+        list.setStatement(listStatement(FilterState{}));
+        list.open();
+        ScratchQuery scratch(database);
+        counts = teststore::store(list, scratch, instrument.SerialNumber, rows,
+                                  [&counts](const teststore::Counts &soFar) { counts = soFar; });
+    } catch (const DatabaseError &error) {
+        QTextStream(stderr) << error.message() << '\n' << "Сохранено новых записей: " << counts.added << '\n';
+        return false;
+    }
+    QTextStream(stdout) << instrument::downloadSummaryText(qint32(instrument.Available), counts.loaded, counts.added)
+                               .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                        << '\n';
+    return true;
+}
+
 // The load window's sequence without the window: connect, identify, read the
-// ring, fetch the newest tests, disconnect.
-int download(const QString &portName, quint32 requested)
+// ring, fetch the newest tests, disconnect. With a database the tests are
+// stored instead of printed.
+int download(const QString &portName, quint32 requested, const QString &databasePath)
 {
     QTextStream err(stderr);
     serial::ComPort port;
@@ -52,8 +98,10 @@ int download(const QString &portName, quint32 requested)
                 status = Incomplete;
             }
         }
-        if (status != Failed)
+        if (status != Failed && databasePath.isEmpty())
             printRecords(instrument.SerialNumber, instrument.Records);
+        else if (status != Failed && !storeRecords(databasePath, instrument))
+            status = Failed;
     }
     instrument.Disconnect();
     return status;
@@ -67,8 +115,9 @@ int downloadCommand(const QStringList &args)
     QCommandLineParser parser;
     const QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("PORT"));
     const QCommandLineOption countOption(QStringLiteral("count"), QString(), QStringLiteral("N"));
-    parser.addOptions({portOption, countOption});
-    const QString usage = QStringLiteral("Использование: promilog-cli download --port PORT [--count N]\n");
+    const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({portOption, countOption, dbOption});
+    const QString usage = QStringLiteral("Использование: promilog-cli download --port PORT [--count N] [--db FILE]\n");
     if (!parser.parse(QStringList{QStringLiteral("download")} + args) || !parser.positionalArguments().isEmpty()
         || !parser.isSet(portOption)) {
         err << parser.errorText() << '\n' << usage;
@@ -83,5 +132,5 @@ int downloadCommand(const QStringList &args)
             return Failed;
         }
     }
-    return download(parser.value(portOption), quint32(count));
+    return download(parser.value(portOption), quint32(count), parser.value(dbOption));
 }
