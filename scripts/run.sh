@@ -13,8 +13,16 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 sim_pid=""
 if [ -x build/bin/ostrel-sim ]; then
-  build/bin/ostrel-sim --generate 300 --seed 1 >/dev/null &
+  # 300 tests of instrument 12345-A391; its port heads the load window's list,
+  # so it is preselected until another port has been used.
+  sim_out=$(mktemp)
+  build/bin/ostrel-sim --generate 300 --seed 1 >"$sim_out" &
   sim_pid=$!
-  trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true' EXIT
+  trap 'kill "$sim_pid" 2>/dev/null || true; rm -f "$sim_out"' EXIT
+  for _ in $(seq 50); do
+    grep -q '^PORT ' "$sim_out" && break
+    sleep 0.1
+  done
+  echo "Simulated instrument on $(sed -n 's/^PORT //p' "$sim_out")"
 fi
 build/bin/promilog
