@@ -196,6 +196,22 @@ private slots:
         QCOMPARE(textsOf(prepared.report.pages[0], BandKind::ReportSummary), QStringList{QStringLiteral("Итого")});
     }
 
+    // The page setup's paper replaces the template's: a page of 200 mm
+    // holds 32 rows under the title and headers.
+    void paperFromThePageSetup()
+    {
+        std::shared_ptr<ReportTemplate> source = readTemplate(layoutTemplate());
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), rows(40));
+        DatasetList datasets;
+        datasets.add(&data);
+        LayoutOptions options;
+        options.paper = PaperSetup{QSizeF(100, 200), QMarginsF(5, 0, 5, 0)};
+        const PreparedReport report = layoutReport(source, datasets, options);
+        QCOMPARE(rowsPerPage(report), (QList<int>{32, 8}));
+        QCOMPARE(report.pages[0].paperMillimetres, QSizeF(100, 200));
+        QCOMPARE(report.pages[0].items[0].rect.left(), 5 * PixelsPerMillimetre);
+    }
+
     void bandWithoutDatasetPrintsItsRowCount()
     {
         std::shared_ptr<ReportTemplate> source = readTemplate(layoutTemplate());
