@@ -38,7 +38,7 @@ void dropScratchTable(ScratchQuery &scratch)
     }
 }
 
-void throwSqlError(const QSqlError &error)
+[[noreturn]] void throwSqlError(const QSqlError &error)
 {
     throw DatabaseError(error.text());
 }
