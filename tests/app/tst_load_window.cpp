@@ -350,7 +350,7 @@ private slots:
     {
         if (screenshotDir().isEmpty())
             QSKIP("set PROMILOG_SCREENSHOT_DIR to write the summary screenshot");
-        SimulatorProcess sim({"--generate", "300", "--seed", "1", "--serial", "777"});
+        SimulatorProcess sim({"--generate", "300", "--seed", "1", "--serial", "777", "--last-date", "2024-03-01"});
         QString grabbed;
         messages::ScopedAnswerer answerer([&](const messages::Message &message) {
             QMessageBox box(QMessageBox::NoIcon, message.caption, message.text, QMessageBox::NoButton, main_);

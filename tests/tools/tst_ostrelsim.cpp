@@ -88,7 +88,7 @@ private slots:
         QString help;
         QCOMPARE(runSim({"--help"}, &help), 0);
         for (const char *option : {"--serial", "--identity", "--capacity", "--start", "--end", "--tests", "--generate",
-                                   "--seed", "--no-reply", "--bad-checksum", "--overlong", "--invalid-date",
+                                   "--seed", "--last-date", "--no-reply", "--bad-checksum", "--overlong", "--invalid-date",
                                    "--invalid-time", "--drop-after", "--delay", "--byte-timing", "--log"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }
@@ -105,6 +105,7 @@ private slots:
             << QStringList{"--capacity", "10", "--start", "5", "--end", "3", "--generate", "4"} << "holds 10 tests";
         QTest::newRow("tests larger than the ring") << QStringList{"--capacity", "5", "--generate", "6"} << "do not fit";
         QTest::newRow("CSV and generate") << QStringList{"--tests", "x.csv", "--generate", "3"} << "exclude";
+        QTest::newRow("bad last date") << QStringList{"--generate", "3", "--last-date", "2024-02-30"} << "--last-date";
     }
     void rejectsBadOptions()
     {
@@ -165,9 +166,9 @@ private slots:
     void generatedTestsFollowTheSeed()
     {
         PrivatePortsFolder folder;
-        SimulatorProcess a({"--generate", "40", "--seed", "7"});
-        SimulatorProcess b({"--generate", "40", "--seed", "7"});
-        SimulatorProcess c({"--generate", "40", "--seed", "8"});
+        SimulatorProcess a({"--generate", "40", "--seed", "7", "--last-date", "2025-06-30"});
+        SimulatorProcess b({"--generate", "40", "--seed", "7", "--last-date", "2025-06-30"});
+        SimulatorProcess c({"--generate", "40", "--seed", "8", "--last-date", "2025-06-30"});
         const auto first = downloadAll(a.port());
         const auto same = downloadAll(b.port());
         const auto other = downloadAll(c.port());
@@ -185,6 +186,7 @@ private slots:
                 QVERIFY(first[i - 1].dateTime() < first[i].dateTime());
         }
         QVERIFY(allSame);
+        QCOMPARE(first.last().Date, QDate(2025, 6, 30));
         QVERIFY(anyDiffers);
         QVERIFY(classes.contains(0));
         QVERIFY(!classes.contains(-1));

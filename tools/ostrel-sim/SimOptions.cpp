@@ -85,6 +85,8 @@ bool parseOptions(const QStringList &arguments, SimOptions &options, QString &er
                         "given by --start and --end holds)."),
          QStringLiteral("n")},
         {QStringLiteral("seed"), QStringLiteral("Seed of --generate (default 1)."), QStringLiteral("n")},
+        {QStringLiteral("last-date"),
+         QStringLiteral("Day of the newest generated test, YYYY-MM-DD (default today)."), QStringLiteral("date")},
         {QStringLiteral("no-reply"), QStringLiteral("Never answer this command, e.g. R1, R205, V0, X7. Repeatable."),
          QStringLiteral("command")},
         {QStringLiteral("bad-checksum"),
@@ -152,8 +154,17 @@ bool parseOptions(const QStringList &arguments, SimOptions &options, QString &er
     }
     const bool wrapped = end >= 0 && end < start;
     const qint64 ringCount = end < 0 ? -1 : (wrapped ? capacity : end - start);
+    QDate lastDate = QDate::currentDate();
+    if (parser.isSet(QStringLiteral("last-date"))) {
+        lastDate = QDate::fromString(parser.value(QStringLiteral("last-date")), QStringLiteral("yyyy-MM-dd"));
+        if (!lastDate.isValid() || lastDate.year() < 2001 || lastDate.year() > 2099) {
+            error = QStringLiteral("--last-date must be YYYY-MM-DD between 2001 and 2099");
+            return false;
+        }
+    }
     if (!parser.isSet(QStringLiteral("tests")))
-        setup.tests = generateTests(int(generate >= 0 ? generate : qMax<qint64>(ringCount, 0)), quint32(seed));
+        setup.tests = generateTests(int(generate >= 0 ? generate : qMax<qint64>(ringCount, 0)), quint32(seed),
+                                    lastDate);
     if (end < 0)
         end = start + setup.tests.size();
     else if (ringCount != setup.tests.size()) {

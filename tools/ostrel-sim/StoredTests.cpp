@@ -69,7 +69,7 @@ bool loadTestsCsv(const QString &path, QList<StoredTest> &tests, QString &error)
     return true;
 }
 
-QList<StoredTest> generateTests(int count, quint32 seed)
+QList<StoredTest> generateTests(int count, quint32 seed, const QDate &lastDate)
 {
     QRandomGenerator random(seed);
     QList<StoredTest> tests;
@@ -105,6 +105,10 @@ QList<StoredTest> generateTests(int count, quint32 seed)
         }
         tests.append(test);
     }
+    // Recent tests show up in the program's default date range.
+    const qint64 shift = tests.isEmpty() ? 0 : tests.last().date.daysTo(lastDate);
+    for (StoredTest &test : tests)
+        test.date = test.date.addDays(shift);
     return tests;
 }
 

@@ -23,9 +23,9 @@ struct StoredTest {
 // false with the reason in error.
 bool loadTestsCsv(const QString &path, QList<StoredTest> &tests, QString &error);
 
-// count plausible tests of one working instrument, oldest first, the same for
-// the same seed.
-QList<StoredTest> generateTests(int count, quint32 seed);
+// count plausible tests of one working instrument, oldest first, the newest
+// on lastDate; the same for the same seed and date.
+QList<StoredTest> generateTests(int count, quint32 seed, const QDate &lastDate);
 
 // The 26-byte stored-test reply for a test.
 QByteArray encodeTestReply(const StoredTest &test);
