@@ -1,6 +1,7 @@
 #include "app/Inputnumberunit.h"
 
 #include "app/IcoImageList.h"
+#include "grid/DesignFont.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -10,11 +11,7 @@ TInputNumberForm::TInputNumberForm(QWidget *parent)
       MaskEdit1(new NumberMaskEdit(this)),
       Button1(new QPushButton(icoImage(9), QStringLiteral("ОК"), this))
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setPointSize(8);
-    setFont(font);
+    setFont(designFont());
     setWindowTitle(QStringLiteral("Номер прибора"));
     setFixedSize(194, 40);
     MaskEdit1->setGeometry(8, 8, 68, 21);

@@ -2,6 +2,7 @@
 #include "app/IcoImageList.h"
 #include "app/Mainunit.h"
 #include "app/StatusPanels.h"
+#include "grid/DesignFont.h"
 #include "grid/TestGrid.h"
 
 #include <QComboBox>
@@ -13,16 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont windowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    return font;
-}
 
 QPushButton *glyphButton(const QString &caption, int image, QWidget *parent, const QRect &geometry)
 {
@@ -44,7 +35,7 @@ QToolButton *speedButton(const QString &hint, int image, QWidget *parent, const 
 
 void TMainForm::buildLayout()
 {
-    setFont(windowFont());
+    setFont(designFont());
     setMinimumSize(640, 480);
     resize(624, 442);
 

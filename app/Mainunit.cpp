@@ -55,6 +55,21 @@ TMainForm::TMainForm(MainFormOptions options, QWidget *parent)
 
 TMainForm::~TMainForm() = default;
 
+namespace {
+
+// Underlined red under the pointer, plain blue otherwise.
+void setLinkLook(QLabel *label, bool hovered)
+{
+    QFont font = label->font();
+    font.setUnderline(hovered);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, hovered ? Qt::red : Qt::blue);
+    label->setPalette(palette);
+}
+
+} // namespace
+
 template <class Sender, class Signal>
 void TMainForm::bind(Sender *sender, Signal signal, void (TMainForm::*handler)())
 {
@@ -195,22 +210,12 @@ QUrl TMainForm::makerPage()
 
 void TMainForm::URLLabelMouseEnter()
 {
-    QFont font = URLLabel->font();
-    font.setUnderline(true);
-    URLLabel->setFont(font);
-    QPalette palette = URLLabel->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
-    URLLabel->setPalette(palette);
+    setLinkLook(URLLabel, true);
 }
 
 void TMainForm::URLLabelMouseLeave()
 {
-    QFont font = URLLabel->font();
-    font.setUnderline(false);
-    URLLabel->setFont(font);
-    QPalette palette = URLLabel->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    URLLabel->setPalette(palette);
+    setLinkLook(URLLabel, false);
 }
 
 void TMainForm::URLLabelClick()

@@ -1,6 +1,6 @@
 #include "grid/GridColumns.h"
 
-#include <QStringList>
+#include "grid/DesignFont.h"
 
 namespace gridcolumns {
 namespace {
@@ -45,11 +45,7 @@ QString cellText(const TestRow &row, int column)
 
 QFont gridFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
+    QFont font = designFont();
     font.setBold(true);
     return font;
 }

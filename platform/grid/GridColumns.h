@@ -23,8 +23,7 @@ QString title(int column);
 // What a cell shows; the date-time as dd.mm.yyyy hh:nn:ss.
 QString cellText(const TestRow &row, int column);
 
-// Bold "MS Sans Serif" 8 pt, falling back to a similar sans-serif face where
-// that font is not installed.
+// The design font in bold.
 QFont gridFont();
 
 } // namespace gridcolumns
