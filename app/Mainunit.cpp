@@ -53,7 +53,11 @@ TMainForm::TMainForm(MainFormOptions options, QWidget *parent)
     }
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The list query goes before the grid among the window's children.
+    TestsDBGridEh->setQuery(nullptr);
+}
 
 namespace {
 

@@ -411,7 +411,11 @@ void TestMainFormList::screenshots()
     const QString folder = qEnvironmentVariable("PROMILOG_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
+        main_->TestsDBGridEh->setRowSelected(6, true);
         QVERIFY(main_->grab().save(QDir(folder).filePath(QStringLiteral("main-window-rows.png"))));
+        main_->InputNumberForm->show();
+        QVERIFY(main_->InputNumberForm->grab().save(QDir(folder).filePath(QStringLiteral("number-dialog.png"))));
+        main_->InputNumberForm->hide();
         MainFormFixture empty;
         QVERIFY(empty.show());
         QVERIFY(empty.window().grab().save(QDir(folder).filePath(QStringLiteral("main-window-empty.png"))));
