@@ -207,7 +207,17 @@ void TestGrid::keyPressEvent(QKeyEvent *event)
         showFindDialog();
         return;
     }
+    const int before = currentRow();
     QTableView::keyPressEvent(event);
+    // Shift with a cursor key extends the selection from where it started.
+    const bool moved = currentRow() != before && currentRow() >= 0;
+    if (moved && (event->modifiers() & Qt::ShiftModifier)) {
+        if (anchorRow_ < 0)
+            anchorRow_ = std::max(0, before);
+        selectRange(anchorRow_, currentRow());
+    } else if (moved) {
+        anchorRow_ = currentRow();
+    }
 }
 
 void TestGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

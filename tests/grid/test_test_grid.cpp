@@ -160,6 +160,15 @@ void TestTestGrid::selectionByClicksAndIndicator()
     QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, box);
     QVERIFY(!grid_->isRowSelected(3));
 
+    // Shift with the cursor keys selects from the row where it began.
+    clickCell(1);
+    QTest::keyClick(grid_.get(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid_.get(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(grid_->selectedCount(), 3);
+    QVERIFY(grid_->isRowSelected(1) && grid_->isRowSelected(2) && grid_->isRowSelected(3));
+    QTest::keyClick(grid_.get(), Qt::Key_Up);
+    QCOMPARE(grid_->selectedCount(), 3);
+
     QTest::keyClick(grid_.get(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(grid_->selectedCount(), 4);
 }
