@@ -36,6 +36,7 @@ private slots:
     void statusBar();
     void rowColours_data();
     void rowColours();
+    void nullResultCodeIsColouredAsNoAlcohol();
     void calendarClosingAppliesTheDates();
     void deletionThroughTheWindow();
     void findButtonOpensTheFindDialog();
@@ -348,6 +349,18 @@ void TestMainFormList::rowColours()
         QCOMPARE(model->index(index, column).data(Qt::ForegroundRole).value<QColor>(), font);
         QCOMPARE(model->index(index, column).data(Qt::BackgroundRole).value<QColor>(), background);
     }
+}
+
+void TestMainFormList::nullResultCodeIsColouredAsNoAlcohol()
+{
+    QCOMPARE(main_->ADOTempQuery.execute(QStringLiteral(
+                 "INSERT INTO Tests (DeviceID, SerialNo, DateTime, ResultCode) VALUES ('55-A391', 9, #02/26/2024#, Null)")),
+             1);
+    main_->SelectDevice(QStringLiteral("55-A391"));
+    QCOMPARE(listed(), QStringList{"55-A391/9"});
+    const QAbstractItemModel *model = main_->TestsDBGridEh->model();
+    QCOMPARE(model->index(0, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0));
+    QVERIFY(!model->index(0, 3).data(Qt::BackgroundRole).isValid());
 }
 
 void TestMainFormList::calendarClosingAppliesTheDates()
