@@ -66,7 +66,7 @@ public:
 // next scripted arrival or to the end of the wait, whichever comes first.
 class FakePump final : public serial::Pump {
 public:
-    explicit FakePump(FakePort &port, quint32 start = 0) : port_(port), now(start), start_(start)
+    explicit FakePump(FakePort &port, quint32 start = 0) : now(start), port_(port), start_(start)
     {
         port_.now = &now;
     }
