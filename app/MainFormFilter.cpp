@@ -48,7 +48,6 @@ void TMainForm::ApplyFilter()
     try {
         ADOMainQuery->close();
         ADOMainQuery->setStatement(statement);
-        openConnection();
         ADOMainQuery->open();
     } catch (...) {
         ADOMainQuery->enableControls();
@@ -63,7 +62,6 @@ void TMainForm::FillDeviceList()
     DeviceComboBox->addItem(QStringLiteral("Все"));
     // The caller picks the entry to show.
     DeviceComboBox->setCurrentIndex(-1);
-    openConnection();
     const QList<QSqlRecord> devices = ADOTempQuery.open(deviceListStatement());
     for (const QSqlRecord &device : devices)
         DeviceComboBox->addItem(device.value(QStringLiteral("DeviceID")).toString());

@@ -165,10 +165,8 @@ void TMainForm::FormActivate()
     FilterClick();
     FillDeviceList();
     DeviceComboBox->setCurrentIndex(0);
-    if (!ADOMainQuery->isOpen()) {
-        openConnection();
+    if (!ADOMainQuery->isOpen())
         ADOMainQuery->open();
-    }
 }
 
 void TMainForm::FormResize()

@@ -94,7 +94,8 @@ public:
     Database MainADOConnection;
     ListQuery *ADOMainQuery;
     ScratchQuery ADOTempQuery;
-    // The list query opens the connection on first use.
+    // For code that works on the connection itself; both queries open it
+    // on their own when they need it.
     void openConnection();
 
     // ---- Window frame (Mainunit.cpp, MainFormSettings.cpp) ------------------
