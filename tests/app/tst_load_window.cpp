@@ -212,6 +212,30 @@ private slots:
         QCOMPARE(load_->result(), int(QDialog::Rejected));
     }
 
+    // Closing during a download lets it finish; its result decides.
+    void closingDuringDownload()
+    {
+        SimulatorProcess sim({"--generate", "12", "--serial", "777", "--delay", "20"});
+        whenShown(load_, [&] {
+            auto *watch = new QTimer(load_);
+            watch->setInterval(1);
+            QObject::connect(watch, &QTimer::timeout, load_, [&, watch] {
+                if (load_->RecordsCountStaticText->text() == QLatin1String("3")) {
+                    watch->stop();
+                    load_->close();
+                    QVERIFY(load_->isVisible());
+                }
+            });
+            watch->start();
+            QTest::mouseClick(load_->LoadBitBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        QCOMPARE(load_->result(), int(QDialog::Accepted));
+        QCOMPARE(recorder_->messages().size(), 1);
+        QCOMPARE(recorder_->messages().first().text, summary(12, 12, 12));
+        QCOMPARE(storedNumbers(), range(1, 12));
+    }
+
     void connectionFailures_data()
     {
         QTest::addColumn<QStringList>("simOptions");
