@@ -5,27 +5,19 @@
 #include "database/ListQuery.h"
 #include "database/ListStatement.h"
 
+#include "FilterOptions.h"
+
 #include <QCommandLineParser>
 #include <QTextStream>
-
-namespace {
-
-QDate isoDate(const QString &text)
-{
-    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-}
-
-} // namespace
 
 int listCommand(const QStringList &args)
 {
     QTextStream err(stderr);
     QCommandLineParser parser;
     const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption deviceOption(QStringLiteral("device"), QString(), QStringLiteral("ID"));
-    const QCommandLineOption fromOption(QStringLiteral("from"), QString(), QStringLiteral("YYYY-MM-DD"));
-    const QCommandLineOption toOption(QStringLiteral("to"), QString(), QStringLiteral("YYYY-MM-DD"));
-    parser.addOptions({dbOption, deviceOption, fromOption, toOption});
+    parser.addOption(dbOption);
+    const FilterOptions filterOptions;
+    filterOptions.addTo(parser);
     const QString usage
         = QStringLiteral("Использование: promilog-cli list --db FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]\n");
     if (!parser.parse(QStringList{QStringLiteral("list")} + args) || !parser.positionalArguments().isEmpty()
@@ -34,23 +26,8 @@ int listCommand(const QStringList &args)
         return 1;
     }
     FilterState filter;
-    if (parser.isSet(deviceOption)) {
-        filter.deviceIndex = 1;
-        filter.deviceText = parser.value(deviceOption);
-    }
-    if (parser.isSet(fromOption) != parser.isSet(toOption)) {
-        err << "Даты --from и --to задаются вместе\n" << usage;
+    if (!filterOptions.read(parser, filter, err))
         return 1;
-    }
-    if (parser.isSet(fromOption)) {
-        filter.dateFilterOn = true;
-        filter.from = isoDate(parser.value(fromOption));
-        filter.to = isoDate(parser.value(toOption));
-        if (!filter.from.isValid() || !filter.to.isValid()) {
-            err << "Неверная дата: ожидается ГГГГ-ММ-ДД\n";
-            return 1;
-        }
-    }
 
     try {
         Database database(parser.value(dbOption));
