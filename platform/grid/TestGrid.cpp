@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QStyledItemDelegate>
 
@@ -347,15 +348,32 @@ void TestGrid::showFindDialog()
 
 bool TestGrid::findNext(const SearchOptions &options)
 {
-    const int row = findNextRow(model_->rowCount(), currentRow(),
-                                [this](int r) { return model_->cellTexts(r); }, options);
-    if (row < 0) {
-        messages::show(findDialog_->isVisible() ? static_cast<QWidget *>(findDialog_) : this,
-                       {QStringLiteral("Текст «%1» не найден.").arg(options.text), QStringLiteral("Поиск"),
-                        messages::Icon::Information, messages::Buttons::Ok});
+    QWidget *owner = findDialog_->isVisible() ? static_cast<QWidget *>(findDialog_) : this;
+    const int rows = model_->rowCount();
+    const int start = currentRow();
+    // A search through a long list reads every row from the file; it goes in
+    // batches with a progress window that can stop it, so the program never
+    // looks hung.
+    QProgressDialog progress(QStringLiteral("Поиск «%1»…").arg(options.text), QStringLiteral("Остановить"),
+                             std::max(0, start + 1), std::max(rows, start + 1), owner);
+    progress.setWindowTitle(QStringLiteral("Поиск"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    int found = -1;
+    for (int from = start; found < 0 && from + 1 < rows; from += searchBatch_) {
+        const int end = std::min(rows, from + 1 + searchBatch_);
+        found = findNextRow(end, from, [this](int r) { return model_->cellTexts(r); }, options);
+        progress.setValue(end);
+        if (progress.wasCanceled())
+            return false;
+    }
+    if (found < 0) {
+        messages::show(owner, {QStringLiteral("Текст «%1» не найден.").arg(options.text), QStringLiteral("Поиск"),
+                               messages::Icon::Information, messages::Buttons::Ok});
         return false;
     }
-    setCurrentRow(row);
+    setCurrentRow(found);
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QTableView>
 
+#include <algorithm>
+
 class FindDialog;
 class IndicatorHeader;
 class ListQuery;
@@ -53,6 +55,8 @@ public:
     // Moves to the next row after the current one that matches; false (and a
     // message) when there is none.
     bool findNext(const SearchOptions &options);
+    // Rows searched between two looks at the progress window.
+    void setSearchBatch(int rows) { searchBatch_ = std::max(1, rows); }
 
     // Everything of the layout is stored; only column order and widths are
     // read back, a sort marker is not.
@@ -84,4 +88,5 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool followingQuery_ = false;
     bool reopening_ = false;
+    int searchBatch_ = 2000;
 };

@@ -30,6 +30,7 @@ private slots:
     void deletion_data();
     void deletion();
     void titleClickSortsThroughOrderBy();
+    void findMovesToTheNextMatch_data();
     void findMovesToTheNextMatch();
     void layoutRestoresOrderAndWidthsOnly();
 
@@ -263,8 +264,18 @@ void TestTestGrid::titleClickSortsThroughOrderBy()
     QCOMPARE(titles->sortIndicatorSection(), -1);
 }
 
+void TestTestGrid::findMovesToTheNextMatch_data()
+{
+    QTest::addColumn<int>("batch");
+    QTest::newRow("all rows in one batch") << 2000;
+    QTest::newRow("one row per batch") << 1;
+    QTest::newRow("three rows per batch") << 3;
+}
+
 void TestTestGrid::findMovesToTheNextMatch()
 {
+    QFETCH(int, batch);
+    grid_->setSearchBatch(batch);
     testsupport::MessageRecorder recorder;
     SearchOptions options;
     options.text = QStringLiteral("200-");
