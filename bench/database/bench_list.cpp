@@ -13,7 +13,6 @@
 #include "database/ListStatement.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -118,47 +117,46 @@ int main(int argc, char **argv)
     bench::makeTestDatabase(path, tests);
     Database::create(emptyPath);
 
-    // Baselines first, on a connection of their own (the program's
-    // connection holds the file exclusively).
-    sqlite3 *plain = bench::openPlain(path);
-    std::vector<qint64> expectedAll;
-    std::vector<qint64> expectedWeek;
-    const double baseAll = bench::fastestMs(runs, [&] { expectedAll = plainKeys(plain, allKeys); });
-    const double baseWeek = bench::fastestMs(runs, [&] { expectedWeek = plainKeys(plain, weekKeys); });
-    const double baseLast = bench::fastestMs(runs, [&] { plainRows(plain, lastScreen); });
-    bench::closePlain(plain);
-
     std::printf("memory:\n");
     const long emptyPeak = listPeakKb(emptyPath);
     const long fullPeak = listPeakKb(path);
 
-    Database db(path);
-    QElapsedTimer connect;
-    connect.start();
-    db.open();
-    const double connectMs = connect.nsecsElapsed() / 1e6;
-
+    // Baseline and program take turns, round by round, so that both meet the
+    // machine in the same moods; each has the file to itself while it runs
+    // (the program's connection holds it exclusively).
+    std::vector<qint64> expectedAll;
+    std::vector<qint64> expectedWeek;
+    double baseAll = 1e300, baseWeek = 1e300, baseLast = 1e300;
+    double ownAll = 1e300, ownWeek = 1e300, ownLast = 1e300;
+    double connectMs = 1e300;
     int countAll = 0;
-    bool orderAll = true;
-    const double ownAll = bench::fastestMs(runs, [&] {
-        ListQuery list(db);
-        list.setStatement(listStatement(everything()));
-        list.open();
-        readScreen(list, 0);
-        countAll = list.recordCount();
-        for (int i = 0; i < countAll && orderAll; i += 997)
-            orderAll = list.bookmark(i) == expectedAll[size_t(i)];
-    });
     int countWeek = 0;
-    const double ownWeek = bench::fastestMs(runs, [&] {
-        ListQuery list(db);
-        list.setStatement(listStatement(week()));
-        list.open();
-        readScreen(list, 0);
-        countWeek = list.recordCount();
-    });
-    double ownLast = 1e300;
-    for (int i = 0; i < runs; ++i) {
+    bool orderAll = true;
+    for (int round = 0; round < runs; ++round) {
+        sqlite3 *plain = bench::openPlain(path);
+        // The program's own connection settings, so that only the layer differs.
+        bench::execPlain(plain, "PRAGMA locking_mode=EXCLUSIVE");
+        baseAll = std::min(baseAll, bench::fastestMs(1, [&] { expectedAll = plainKeys(plain, allKeys); }));
+        baseWeek = std::min(baseWeek, bench::fastestMs(1, [&] { expectedWeek = plainKeys(plain, weekKeys); }));
+        baseLast = std::min(baseLast, bench::fastestMs(1, [&] { plainRows(plain, lastScreen); }));
+        bench::closePlain(plain);
+
+        Database db(path);
+        connectMs = std::min(connectMs, bench::fastestMs(1, [&] { db.open(); }));
+        ownAll = std::min(ownAll, bench::fastestMs(1, [&] {
+            ListQuery list(db);
+            list.setStatement(listStatement(everything()));
+            list.open();
+            readScreen(list, 0);
+            countAll = list.recordCount();
+        }));
+        ownWeek = std::min(ownWeek, bench::fastestMs(1, [&] {
+            ListQuery list(db);
+            list.setStatement(listStatement(week()));
+            list.open();
+            readScreen(list, 0);
+            countWeek = list.recordCount();
+        }));
         ListQuery list(db);
         list.setStatement(listStatement(everything()));
         list.open();
@@ -167,6 +165,8 @@ int main(int argc, char **argv)
             list.setRecNo(list.recordCount());
             readScreen(list, list.recordCount() - screen);
         }));
+        for (int i = 0; i < list.recordCount() && orderAll; i += 997)
+            orderAll = size_t(i) < expectedAll.size() && list.bookmark(i) == expectedAll[size_t(i)];
     }
 
     std::printf("\n%d tests; connection opened (lock and check) in %.2f ms\n", tests, connectMs);
