@@ -101,12 +101,7 @@ void TMainForm::ExportBitBtnClick()
 
     // The filter as the controls say now, even when a typed date has not
     // been applied to the list yet.
-    FilterState filter;
-    filter.dateFilterOn = FilterSpeedButton->isChecked();
-    filter.from = DateTimePicker1->date();
-    filter.to = DateTimePicker2->date();
-    filter.deviceIndex = DeviceComboBox->currentIndex();
-    filter.deviceText = DeviceComboBox->currentText();
+    const FilterState filter = currentFilter();
 
     ExchangeOutcome outcome;
     {

@@ -27,16 +27,22 @@ QString trimmedStatement(const QString &statement)
 
 } // namespace
 
-void TMainForm::ApplyFilter()
+FilterState TMainForm::currentFilter() const
 {
     FilterState filter;
     filter.dateFilterOn = FilterSpeedButton->isChecked();
-    FilterSpeedButton->setToolTip(filter.dateFilterOn ? QStringLiteral("Показаны записи за выбранный промежуток")
-                                                      : QStringLiteral("Показать записи за выбранный промежуток"));
     filter.from = DateTimePicker1->date();
     filter.to = DateTimePicker2->date();
     filter.deviceIndex = DeviceComboBox->currentIndex();
     filter.deviceText = DeviceComboBox->currentText();
+    return filter;
+}
+
+void TMainForm::ApplyFilter()
+{
+    const FilterState filter = currentFilter();
+    FilterSpeedButton->setToolTip(filter.dateFilterOn ? QStringLiteral("Показаны записи за выбранный промежуток")
+                                                      : QStringLiteral("Показать записи за выбранный промежуток"));
 
     const QString statement = listStatement(filter);
     if (trimmedStatement(ADOMainQuery->statement()) == statement)

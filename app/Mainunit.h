@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/Database.h"
+#include "database/ListStatement.h"
 #include "database/ScratchQuery.h"
 #include "grid/TestListModel.h"
 #include "report/ListQueryDataset.h"
@@ -114,6 +115,8 @@ public:
 
     // ---- Test list and filter (MainFormFilter.cpp) --------------------------
     void ApplyFilter();
+    // The filter as the controls say now (also for the export).
+    FilterState currentFilter() const;
     void FillDeviceList();
     void SelectDevice(const QString &deviceId);
     void DeviceComboBoxChange();
