@@ -2,7 +2,7 @@
 # Installs what Promilog needs from Debian 12's packages (skips what is there).
 set -euo pipefail
 packages=(g++ cmake make pkg-config ccache
-          qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev qt6-qpa-plugins
+          qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-serialport-dev qt6-qpa-plugins qt6-translations-l10n
           libxlsxwriter-dev mdbtools-dev libgl-dev
           xvfb xauth poppler-utils fonts-dejavu-core unzip)
 missing=()
