@@ -96,6 +96,48 @@ private slots:
         ports_.reset();
     }
 
+    void layoutAndCaptions_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("IDLabel") << "IDLabel" << QRect(5, 8, 60, 13) << "Зав. номер:";
+        QTest::newRow("IDStaticText") << "IDStaticText" << QRect(82, 4, 60, 17) << "---";
+        QTest::newRow("RecordsCountLabel") << "RecordsCountLabel" << QRect(5, 31, 58, 13) << "Загружено:";
+        QTest::newRow("RecordsCountStaticText") << "RecordsCountStaticText" << QRect(82, 28, 60, 17) << "0";
+        QTest::newRow("ComPortLabel") << "ComPortLabel" << QRect(177, 8, 28, 13) << "Порт:";
+        QTest::newRow("LoadingCountLabel") << "LoadingCountLabel" << QRect(175, 31, 30, 13) << "Загр.:";
+        QTest::newRow("LoadingCountEdit") << "LoadingCountEdit" << QRect(218, 26, 63, 21) << "3000";
+        QTest::newRow("ComPortComboBox") << "ComPortComboBox" << QRect(218, 2, 63, 21) << "";
+        QTest::newRow("LoadProgressBar") << "LoadProgressBar" << QRect(3, 53, 278, 17) << "";
+        QTest::newRow("LoadBitBtn") << "LoadBitBtn" << QRect(100, 75, 97, 30) << "Загрузить";
+    }
+    void layoutAndCaptions()
+    {
+        QFETCH(QString, control);
+        const QHash<QString, QWidget *> controls{
+            {"IDLabel", load_->IDLabel}, {"IDStaticText", load_->IDStaticText},
+            {"RecordsCountLabel", load_->RecordsCountLabel}, {"RecordsCountStaticText", load_->RecordsCountStaticText},
+            {"ComPortLabel", load_->ComPortLabel}, {"LoadingCountLabel", load_->LoadingCountLabel},
+            {"LoadingCountEdit", load_->LoadingCountEdit}, {"ComPortComboBox", load_->ComPortComboBox},
+            {"LoadProgressBar", load_->LoadProgressBar}, {"LoadBitBtn", load_->LoadBitBtn}};
+        QWidget *widget = controls.value(control);
+        QVERIFY(widget);
+        QTEST(widget->geometry(), "geometry");
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            text = label->text();
+        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            text = edit->text();
+        else if (auto *button = qobject_cast<QPushButton *>(widget))
+            text = button->text();
+        QTEST(text, "text");
+        QCOMPARE(load_->size(), QSize(289, 113));
+        QCOMPARE(load_->LoadingCountEdit->maxLength(), 4);
+        QCOMPARE(load_->LoadProgressBar->value(), 0);
+        QCOMPARE(load_->windowTitle(), QStringLiteral("Загрузка данных"));
+    }
+
     void fullDownloadThenNothingNew()
     {
         SimulatorProcess sim({"--generate", "25", "--serial", "777"});
