@@ -6,6 +6,8 @@
 #include "database/ListQuery.h"
 #include "database/ListStatement.h"
 
+#include "FilterOptions.h"
+
 #include <QCommandLineParser>
 #include <QTextStream>
 
@@ -14,10 +16,9 @@ int exportCommand(const QStringList &args)
     QTextStream err(stderr);
     QCommandLineParser parser;
     const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption deviceOption(QStringLiteral("device"), QString(), QStringLiteral("ID"));
-    const QCommandLineOption fromOption(QStringLiteral("from"), QString(), QStringLiteral("YYYY-MM-DD"));
-    const QCommandLineOption toOption(QStringLiteral("to"), QString(), QStringLiteral("YYYY-MM-DD"));
-    parser.addOptions({dbOption, deviceOption, fromOption, toOption});
+    parser.addOption(dbOption);
+    const FilterOptions filterOptions;
+    filterOptions.addTo(parser);
     const QString usage = QStringLiteral(
         "Использование: promilog-cli export --db FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT\n");
     if (!parser.parse(QStringList{QStringLiteral("export")} + args) || parser.positionalArguments().size() != 1
@@ -26,22 +27,9 @@ int exportCommand(const QStringList &args)
         return 1;
     }
     FilterState filter;
-    if (parser.isSet(deviceOption)) {
-        filter.deviceIndex = 1;
-        filter.deviceText = parser.value(deviceOption);
-    }
-    if (parser.isSet(fromOption) != parser.isSet(toOption)) {
-        err << "Даты --from и --to задаются вместе\n" << usage;
+    if (!filterOptions.read(parser, filter, err)) {
+        err << usage;
         return 1;
-    }
-    if (parser.isSet(fromOption)) {
-        filter.dateFilterOn = true;
-        filter.from = QDate::fromString(parser.value(fromOption), QStringLiteral("yyyy-MM-dd"));
-        filter.to = QDate::fromString(parser.value(toOption), QStringLiteral("yyyy-MM-dd"));
-        if (!filter.from.isValid() || !filter.to.isValid()) {
-            err << "Неверная дата: ожидается ГГГГ-ММ-ДД\n";
-            return 1;
-        }
     }
 
     try {

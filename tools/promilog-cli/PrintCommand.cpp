@@ -11,6 +11,8 @@
 #include "report/UserDataset.h"
 #include "report/XlsxExport.h"
 
+#include "FilterOptions.h"
+
 #include <QCommandLineParser>
 #include <QTextStream>
 
@@ -30,12 +32,11 @@ int printCommand(const QStringList &args)
     QCommandLineParser parser;
     const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption templateOption(QStringLiteral("template"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption deviceOption(QStringLiteral("device"), QString(), QStringLiteral("ID"));
-    const QCommandLineOption fromOption(QStringLiteral("from"), QString(), QStringLiteral("YYYY-MM-DD"));
-    const QCommandLineOption toOption(QStringLiteral("to"), QString(), QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption pdfOption(QStringLiteral("pdf"), QString(), QStringLiteral("OUT"));
     const QCommandLineOption xlsxOption(QStringLiteral("xlsx"), QString(), QStringLiteral("OUT"));
-    parser.addOptions({dbOption, templateOption, deviceOption, fromOption, toOption, pdfOption, xlsxOption});
+    parser.addOptions({dbOption, templateOption, pdfOption, xlsxOption});
+    const FilterOptions filterOptions;
+    filterOptions.addTo(parser);
     if (!parser.parse(QStringList{QStringLiteral("print")} + args) || !parser.positionalArguments().isEmpty()
         || !parser.isSet(dbOption) || !parser.isSet(templateOption)
         || parser.isSet(pdfOption) == parser.isSet(xlsxOption)) {
@@ -43,22 +44,9 @@ int printCommand(const QStringList &args)
         return 1;
     }
     FilterState filter;
-    if (parser.isSet(deviceOption)) {
-        filter.deviceIndex = 1;
-        filter.deviceText = parser.value(deviceOption);
-    }
-    if (parser.isSet(fromOption) != parser.isSet(toOption)) {
-        err << "Даты --from и --to задаются вместе\n" << Usage;
+    if (!filterOptions.read(parser, filter, err)) {
+        err << Usage;
         return 1;
-    }
-    if (parser.isSet(fromOption)) {
-        filter.dateFilterOn = true;
-        filter.from = QDate::fromString(parser.value(fromOption), QStringLiteral("yyyy-MM-dd"));
-        filter.to = QDate::fromString(parser.value(toOption), QStringLiteral("yyyy-MM-dd"));
-        if (!filter.from.isValid() || !filter.to.isValid()) {
-            err << "Неверная дата: ожидается ГГГГ-ММ-ДД\n";
-            return 1;
-        }
     }
 
     try {
