@@ -1,6 +1,8 @@
 #include "serial/ComPort.h"
-
 #include "serial/PortError.h"
+#include "serial/PortList.h"
+
+#include <QFileInfo>
 
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
@@ -21,7 +23,15 @@ ComPort::~ComPort()
 
 QString ComPort::systemLocation(const QString &name)
 {
-    return name.contains(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+    if (name.contains(QLatin1Char('/')))
+        return name;
+    // A running simulator is listed under the name of its announcement link,
+    // which a real device of the same name overrides.
+    const QString device = QStringLiteral("/dev/") + name;
+    const QString announced = announcedPortsDir() + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(device) && QFileInfo(announced).isSymLink())
+        return announced;
+    return device;
 }
 
 void ComPort::setBaudRate(qint32 baud)

@@ -62,8 +62,9 @@ void ListComPorts(QStringList &ports)
     const auto links = announced.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo &link : links) {
         // A simulator killed without its clean-up leaves a link to nothing.
-        if (link.isSymLink() && QFileInfo::exists(link.symLinkTarget()))
-            names.append(link.absoluteFilePath());
+        // Listed under the link's own short name: the port component finds it.
+        if (link.isSymLink() && QFileInfo::exists(link.symLinkTarget()) && !names.contains(link.fileName()))
+            names.append(link.fileName());
     }
     ports = orderedPortNames(names);
 }

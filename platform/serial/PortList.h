@@ -18,7 +18,7 @@ int PortNumberOf(const QString &name);
 bool portNameLess(const QString &a, const QString &b);
 
 // Replaces the list by the machine's serial ports under their own names and
-// the announced pseudo-terminals under their link paths, ordered as above.
+// the announced pseudo-terminals under their link names, ordered as above.
 // Duplicates stay.
 void ListComPorts(QStringList &ports);
 

@@ -5,6 +5,7 @@
 #include "database/ListQuery.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -145,7 +146,7 @@ private slots:
         bool sawMidDownload = false;
         const auto press = [&] {
             QCOMPARE(load_->windowTitle(), QStringLiteral("Загрузка данных Ostrel"));
-            QCOMPARE(load_->ComPortComboBox->currentText(), sim.port());
+            QCOMPARE(load_->ComPortComboBox->currentText(), QFileInfo(sim.port()).fileName());
             QCOMPARE(load_->LoadingCountEdit->text(), QStringLiteral("3000"));
             QVERIFY(main_->IsLoading);
             saveScreenshot(load_, QStringLiteral("load-idle.png"));
@@ -380,7 +381,7 @@ private slots:
     {
         SimulatorProcess sim({"--generate", "3", "--serial", "777"});
         whenShown(load_, [&] {
-            QCOMPARE(load_->ComPortComboBox->currentText(), sim.port());
+            QCOMPARE(load_->ComPortComboBox->currentText(), QFileInfo(sim.port()).fileName());
             load_->LoadingCountEdit->setText(QString());
             QCOMPARE(load_->LoadingCountEdit->text(), QStringLiteral("3000"));
             load_->LoadingCountEdit->setText(QStringLiteral("4000"));
@@ -393,12 +394,12 @@ private slots:
         QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
         {
             const auto settings = fixture_->settings();
-            QCOMPARE(settings->value(QStringLiteral("COM")).toString(), sim.port());
+            QCOMPARE(settings->value(QStringLiteral("COM")).toString(), QFileInfo(sim.port()).fileName());
             QCOMPARE(settings->value(QStringLiteral("LoadingCount")).toString(), QStringLiteral("15"));
             settings->setValue(QStringLiteral("LoadingCount"), QStringLiteral("x"));
         }
         whenShown(load_, [&] {
-            QCOMPARE(load_->ComPortComboBox->currentText(), sim.port());
+            QCOMPARE(load_->ComPortComboBox->currentText(), QFileInfo(sim.port()).fileName());
             QCOMPARE(load_->LoadingCountEdit->text(), QStringLiteral("3000"));
             load_->close();
         });

@@ -2,9 +2,13 @@
 
 #include "serial/ComPort.h"
 #include "serial/PortError.h"
+#include "serial/PortList.h"
 #include "serial/Pump.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <ctime>
@@ -62,6 +66,27 @@ private slots:
     {
         QFETCH(QString, name);
         QTEST(serial::ComPort::systemLocation(name), "location");
+    }
+
+    // The port list offers a running simulator under its link's short name.
+    void opensAnnouncedPortByItsShortName()
+    {
+        Pty pty;
+        QTemporaryDir runtime;
+        const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        const QString folder = serial::announcedPortsDir();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(pty.path, folder + QStringLiteral("/ostrel7")));
+        const QString location = serial::ComPort::systemLocation(QStringLiteral("ostrel7"));
+        serial::ComPort port;
+        port.setPortName(QStringLiteral("ostrel7"));
+        port.Open();
+        const bool opened = port.isOpen();
+        port.Close();
+        qputenv("XDG_RUNTIME_DIR", previous);
+        QCOMPARE(location, folder + QStringLiteral("/ostrel7"));
+        QVERIFY(opened);
     }
 
     void opensPseudoTerminalWithLineSettings()

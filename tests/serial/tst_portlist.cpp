@@ -72,11 +72,11 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", previous);
 
         QVERIFY(!ports.contains(QStringLiteral("left over")));
-        const qsizetype two = ports.indexOf(folder + QStringLiteral("/ostrel2"));
-        const qsizetype ten = ports.indexOf(folder + QStringLiteral("/ostrel10"));
+        const qsizetype two = ports.indexOf(QStringLiteral("ostrel2"));
+        const qsizetype ten = ports.indexOf(QStringLiteral("ostrel10"));
         QVERIFY(two >= 0);
         QCOMPARE(ten, two + 1);
-        QVERIFY(!ports.contains(folder + QStringLiteral("/ostrel3")));
+        QVERIFY(!ports.contains(QStringLiteral("ostrel3")));
         QCOMPARE(serial::orderedPortNames(ports), ports);
     }
 };
