@@ -3,7 +3,6 @@
 #include "DatabaseFixture.h"
 #include "TestSupport.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 using dbfixture::row;
@@ -21,11 +20,7 @@ private slots:
     void buildPutsDatabaseBesideThePrograms();
 
 private:
-    struct Run {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Run = testsupport::ProgramRun;
     Run cli(const QStringList &args);
     QTemporaryDir dir_;
     QString db_;
@@ -33,14 +28,7 @@ private:
 
 TestCli::Run TestCli::cli(const QStringList &args)
 {
-    QProcess process;
-    process.start(testsupport::binDir() + QStringLiteral("/promilog-cli"), args);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return testsupport::runProgram(testsupport::binDir() + QStringLiteral("/promilog-cli"), args);
 }
 
 void TestCli::initTestCase()

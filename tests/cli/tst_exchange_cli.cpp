@@ -3,7 +3,6 @@
 #include "TestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using dbfixture::row;
@@ -12,11 +11,7 @@ class TestExchangeCli : public QObject {
     Q_OBJECT
 
 private:
-    struct Run {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Run = testsupport::ProgramRun;
 
     QTemporaryDir dir_;
 
@@ -24,20 +19,12 @@ private:
 
     Run cli(const QStringList &args) const
     {
-        QProcess process;
         // Without a runtime folder Qt warns on stderr, which must hold only
         // the program's own message.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
-        process.setProcessEnvironment(environment);
-        process.start(testsupport::binDir() + QStringLiteral("/promilog-cli"), args);
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        return testsupport::runProgram(testsupport::binDir() + QStringLiteral("/promilog-cli"), args, 60000, environment);
     }
 
 private slots:

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QProcessEnvironment>
 
 namespace testsupport {
@@ -18,6 +19,22 @@ QString binDir()
 QString fixturesDir()
 {
     return QDir(sourceDir()).absoluteFilePath(QStringLiteral("../shared/fixtures"));
+}
+
+ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs,
+                      const QProcessEnvironment &environment)
+{
+    QProcess process;
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    // A killed program ends with CrashExit, so it reports -1 like a crash.
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
 MessageRecorder::MessageRecorder()

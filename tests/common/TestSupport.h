@@ -3,6 +3,7 @@
 #include "messages/Messages.h"
 
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QtTest>
 
@@ -28,6 +29,18 @@ private:
     QList<messages::Answer> answers_;
     messages::ScopedAnswerer scope_;
 };
+
+// What a program run to its end left behind. exitCode is -1 when it crashed
+// or had to be killed for taking longer than allowed.
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+// Runs `program` and waits up to `timeoutMs` for it, in `environment` when
+// one is given (the test's own environment otherwise).
+ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 60000,
+                      const QProcessEnvironment &environment = {});
 
 // Makes a test fail when the code under test logs a warning or critical
 // message through Qt's logging. Call from initTestCase().

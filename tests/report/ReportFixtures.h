@@ -5,7 +5,6 @@
 
 #include "report/Report.h"
 
-#include <QProcess>
 
 // Tests made through the shipped template, with a generated list of tests.
 namespace reportfixtures {
@@ -18,11 +17,8 @@ inline QString defaultTemplatePath()
 // Output of a command-line tool; fails the calling test when it cannot run.
 inline QByteArray run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput();
+    const testsupport::ProgramRun ran = testsupport::runProgram(program, arguments);
+    return ran.exitCode == 0 ? ran.out.toUtf8() : QByteArray();
 }
 
 } // namespace reportfixtures

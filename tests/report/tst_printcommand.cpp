@@ -7,23 +7,11 @@
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Outcome = testsupport::ProgramRun;
 
 Outcome cli(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(testsupport::binDir() + QStringLiteral("/promilog-cli"), arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(120000))
-        return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
+    return testsupport::runProgram(testsupport::binDir() + QStringLiteral("/promilog-cli"), arguments, 120000);
 }
 
 } // namespace
