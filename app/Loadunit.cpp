@@ -4,8 +4,10 @@
 #include "app/IcoImageList.h"
 #include "app/Mainunit.h"
 #include "database/DatabaseError.h"
+#include "database/DownloadedTests.h"
 #include "database/ListQuery.h"
 #include "database/TestStore.h"
+#include "grid/DesignFont.h"
 #include "instrument/Ostrel.h"
 #include "messages/Messages.h"
 #include "serial/PortList.h"
@@ -25,16 +27,6 @@ namespace {
 
 constexpr int MaxLoadingCount = 3000;
 const QString LinkCaption = QStringLiteral("Ostrel!");
-
-QFont windowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    return font;
-}
 
 QLabel *label(const QString &text, QWidget *parent, const QRect &geometry)
 {
@@ -77,17 +69,6 @@ int decimalOr(const QString &text, int fallback)
     return ok ? value : fallback;
 }
 
-TestRow testRowOf(const OstrelRecord &record)
-{
-    TestRow row;
-    row.serialNo = record.SerialNo;
-    row.dateTime = record.dateTime();
-    row.alcoholContent = record.AlcoholContent;
-    row.resultCode = record.ResultCode;
-    row.testMode = record.TestMode;
-    return row;
-}
-
 void warn(QWidget *parent, const QString &text, messages::Icon icon = messages::Icon::Warning)
 {
     messages::show(parent, {text, LinkCaption, icon, messages::Buttons::Ok});
@@ -108,7 +89,7 @@ TLoadForm::TLoadForm(QWidget *parent)
       LoadProgressBar(new QProgressBar(this)),
       LoadBitBtn(new QPushButton(icoImage(0), QStringLiteral("Загрузить"), this))
 {
-    setFont(windowFont());
+    setFont(designFont());
     setWindowTitle(QStringLiteral("Загрузка данных"));
     setFixedSize(289, 113);
     LoadingComPort.setPortName(QStringLiteral("COM1"));
@@ -354,10 +335,7 @@ void TLoadForm::StoreRecords(QList<OstrelRecord> &records)
     LoadedCount = qint32(records.size());
     NewCount = 0;
 
-    QList<TestRow> rows;
-    rows.reserve(records.size());
-    for (const OstrelRecord &record : std::as_const(records))
-        rows.append(testRowOf(record));
+    const QList<TestRow> rows = testRowsOf(records);
     records.clear();
 
     struct Restoring {

@@ -1,7 +1,9 @@
 #include "Commands.h"
+#include "TestLine.h"
 
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "database/DownloadedTests.h"
 #include "database/ListQuery.h"
 #include "database/ListStatement.h"
 #include "database/ScratchQuery.h"
@@ -22,31 +24,17 @@ enum Status { AllRead = 0, Failed = 1, Incomplete = 2 };
 void printRecords(const QString &deviceId, const QList<OstrelRecord> &records)
 {
     QTextStream out(stdout);
-    for (const OstrelRecord &record : records) {
-        out << deviceId << '\t' << record.SerialNo << '\t'
-            << record.dateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) << '\t' << record.AlcoholContent
-            << '\t' << record.TestMode << '\t' << record.ResultCode << '\n';
+    for (TestRow row : testRowsOf(records)) {
+        row.deviceId = deviceId;
+        writeTestLine(out, row);
     }
-}
-
-TestRow testRowOf(const OstrelRecord &record)
-{
-    TestRow row;
-    row.serialNo = record.SerialNo;
-    row.dateTime = record.dateTime();
-    row.alcoholContent = record.AlcoholContent;
-    row.resultCode = record.ResultCode;
-    row.testMode = record.TestMode;
-    return row;
 }
 
 // Stores the tests the way the load window does and prints the main
 // window's summary; false after a database error.
 bool storeRecords(const QString &databasePath, const Ostrel &instrument)
 {
-    QList<TestRow> rows;
-    for (const OstrelRecord &record : instrument.Records)
-        rows.append(testRowOf(record));
+    const QList<TestRow> rows = testRowsOf(instrument.Records);
     teststore::Counts counts;
     try {
         Database database(databasePath);

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "TestLine.h"
 
 #include "database/Database.h"
 #include "database/DatabaseError.h"
@@ -36,12 +37,8 @@ int listCommand(const QStringList &args)
         list.setStatement(listStatement(filter));
         list.open();
         QTextStream out(stdout);
-        for (int i = 0; i < list.recordCount(); ++i) {
-            const TestRow row = list.row(i);
-            out << row.deviceId << '\t' << row.serialNo << '\t'
-                << row.dateTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) << '\t' << row.alcoholContent << '\t'
-                << row.testMode << '\t' << row.resultCode << '\n';
-        }
+        for (int i = 0; i < list.recordCount(); ++i)
+            writeTestLine(out, list.row(i));
     } catch (const DatabaseError &e) {
         err << e.message() << '\n';
         return 1;
