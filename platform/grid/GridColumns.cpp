@@ -6,11 +6,11 @@ namespace gridcolumns {
 namespace {
 
 const Definition definitions[Count] = {
-    {"DeviceID", "Зав. №", 75},
-    {"SerialNo", "№ теста", 67},
-    {"DateTime", "Дата/Время", 85},
-    {"AlcoholContent", "Результат", 73},
-    {"TestMode", "Режим", 98},
+    {"DeviceID", "Зав. №", 75, ""},
+    {"SerialNo", "№ теста", 67, ""},
+    {"DateTime", "Дата/Время", 85, "88.88.8888 88:88:88"},
+    {"AlcoholContent", "Результат", 73, "8.888"},
+    {"TestMode", "Режим", 98, ""},
 };
 
 } // namespace

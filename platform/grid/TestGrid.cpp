@@ -82,7 +82,7 @@ TestGrid::TestGrid(QWidget *parent)
     titles->setHighlightSections(false);
     titles->setStretchLastSection(false);
     for (int column = 0; column < gridcolumns::Count; ++column)
-        setColumnWidth(column, gridcolumns::definition(column).width);
+        setColumnWidth(column, designWidth(column));
     connect(titles, &QHeaderView::sectionClicked, this, &TestGrid::sortByTitle);
     connect(findDialog_, &FindDialog::findNext, this, &TestGrid::findNext);
 }
@@ -375,6 +375,25 @@ bool TestGrid::findNext(const SearchOptions &options)
     }
     setCurrentRow(found);
     return true;
+}
+
+// The design widths were measured in a font that is rarely installed; where
+// the face that stands in for it is wider, a column grows so that its title
+// and its widest value are not cut off.
+int TestGrid::designWidth(int column) const
+{
+    const gridcolumns::Definition &definition = gridcolumns::definition(column);
+    int width = std::max(definition.width, horizontalHeader()->sectionSizeHint(column));
+    const QString widest = QString::fromUtf8(definition.widestValue);
+    if (!widest.isEmpty()) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        option.text = widest;
+        const int gridLine = showGrid() ? 1 : 0;
+        width = std::max(width, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + gridLine);
+    }
+    return width;
 }
 
 void TestGrid::saveLayout(QSettings &settings, const QString &group) const

@@ -78,6 +78,7 @@ private:
     void selectRange(int from, int to);
     void applySortMarker();
     void reopenWithOrderBy(const QString &orderByLine);
+    int designWidth(int column) const;
 
     TestListModel *model_;
     IndicatorHeader *indicator_;

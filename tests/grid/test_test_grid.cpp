@@ -24,6 +24,8 @@ private slots:
     void cleanup();
     void showsColumnsAndRows();
     void rowHeightIsOneLinePlusFour();
+    void columnsFitTitleAndValues_data();
+    void columnsFitTitleAndValues();
     void currentRowFollowsTheQueryBothWays();
     void selectionByClicksAndIndicator();
     void selectedBookmarksInListOrder();
@@ -105,7 +107,14 @@ void TestTestGrid::showsColumnsAndRows()
     const QList<int> widths = {75, 67, 85, 73, 98};
     for (int column = 0; column < 5; ++column) {
         QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), titles.at(column));
-        QCOMPARE(grid_->columnWidth(column), widths.at(column));
+        // A column only grows past its design width when the font needs it.
+        int needed = grid_->horizontalHeader()->sectionSizeHint(column);
+        for (int row = 0; row < model->rowCount(); ++row)
+            needed = std::max(needed, grid_->sizeHintForIndex(model->index(row, column)).width() + 1);
+        if (needed <= widths.at(column))
+            QCOMPARE(grid_->columnWidth(column), widths.at(column));
+        else
+            QVERIFY(grid_->columnWidth(column) > widths.at(column));
     }
     QCOMPARE(listedDeviceSerials(), (QStringList{"100-A391/3", "100-A391/7", "200-A391/1", "200-A391/2"}));
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("03.03.2024 09:00:00"));
@@ -118,6 +127,40 @@ void TestTestGrid::showsColumnsAndRows()
 void TestTestGrid::rowHeightIsOneLinePlusFour()
 {
     QCOMPARE(grid_->rowHeight(0), QFontMetrics(grid_->font()).height() + 4);
+}
+
+void TestTestGrid::columnsFitTitleAndValues_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QDateTime>("when");
+    QTest::newRow("device") << int(gridcolumns::DeviceID) << sample::at(2024, 3, 1, 9);
+    QTest::newRow("test number") << int(gridcolumns::SerialNo) << sample::at(2024, 3, 1, 9);
+    QTest::newRow("wide date and time") << int(gridcolumns::DateTime) << sample::at(2028, 12, 28, 20, 58, 48);
+    QTest::newRow("result") << int(gridcolumns::AlcoholContent) << sample::at(2024, 3, 1, 9);
+    QTest::newRow("mode") << int(gridcolumns::TestMode) << sample::at(2024, 3, 1, 9);
+}
+
+// Nothing the design layout shows is cut off with an ellipsis in the font the
+// grid actually got, whatever face stands in for the design one.
+void TestTestGrid::columnsFitTitleAndValues()
+{
+    QFETCH(int, column);
+    QFETCH(QDateTime, when);
+    query_->append(sample::row(QStringLiteral("200-A391"), 9, when, 0, QStringLiteral("0.888")));
+    const QStringList listed = listedDeviceSerials();
+    const int row = int(listed.indexOf(QStringLiteral("200-A391/9")));
+    QVERIFY(row >= 0);
+    const QModelIndex cell = grid_->model()->index(row, column);
+    QCOMPARE(grid_->model()->index(row, gridcolumns::DateTime).data().toString(),
+             when.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    // One pixel of every column goes to the grid line.
+    const int valueWidth = grid_->sizeHintForIndex(cell).width() + 1;
+    QVERIFY2(valueWidth <= grid_->columnWidth(column),
+             qPrintable(QStringLiteral("%1 > %2").arg(valueWidth).arg(grid_->columnWidth(column))));
+    QVERIFY2(grid_->horizontalHeader()->sectionSizeHint(column) <= grid_->columnWidth(column),
+             qPrintable(QStringLiteral("%1 > %2").arg(grid_->horizontalHeader()->sectionSizeHint(column)).arg(grid_->columnWidth(column))));
+    const QFontMetrics metrics(grid_->font());
+    QVERIFY(metrics.horizontalAdvance(cell.data().toString()) < grid_->visualRect(cell).width());
 }
 
 void TestTestGrid::currentRowFollowsTheQueryBothWays()
@@ -323,7 +366,7 @@ void TestTestGrid::layoutRestoresOrderAndWidthsOnly()
     QCOMPARE(restored.horizontalHeader()->visualIndex(gridcolumns::DeviceID), 1);
     QCOMPARE(restored.horizontalHeader()->visualIndex(gridcolumns::AlcoholContent), 4);
     QCOMPARE(restored.columnWidth(gridcolumns::DeviceID), 140);
-    QCOMPARE(restored.columnWidth(gridcolumns::SerialNo), 67);
+    QCOMPARE(restored.columnWidth(gridcolumns::SerialNo), grid_->columnWidth(gridcolumns::SerialNo));
     QCOMPARE(restored.sortColumn(), -1);
 
     // Values that are not numbers leave the design layout.
@@ -331,7 +374,7 @@ void TestTestGrid::layoutRestoresOrderAndWidthsOnly()
     settings.setValue(QStringLiteral("TestsDBGridEh/SerialNo/Index"), QStringLiteral("x"));
     TestGrid other;
     other.restoreLayout(settings, QStringLiteral("TestsDBGridEh"));
-    QCOMPARE(other.columnWidth(gridcolumns::SerialNo), 67);
+    QCOMPARE(other.columnWidth(gridcolumns::SerialNo), grid_->columnWidth(gridcolumns::SerialNo));
     QCOMPARE(other.columnWidth(gridcolumns::DeviceID), 140);
 }
 
