@@ -19,7 +19,9 @@ const char *const schema[] = {
     "CREATE TABLE Tests (Counter INTEGER PRIMARY KEY AUTOINCREMENT, DeviceID TEXT COLLATE NOCASE,"
     " SerialNo INTEGER, DateTime TEXT, AlcoholContent TEXT, ResultCode INTEGER, TestMode TEXT)",
     "CREATE INDEX TestsDeviceSerial ON Tests (DeviceID, SerialNo)",
-    "CREATE INDEX TestsDateTime ON Tests (DateTime)",
+    // SerialNo rides along so that the list sorted by date reads the index
+    // alone instead of looking up every row for its SerialNo<>0 test.
+    "CREATE INDEX TestsDateTime ON Tests (DateTime, SerialNo)",
 };
 
 [[noreturn]] void cannotOpen(const QString &path, const QString &reason)

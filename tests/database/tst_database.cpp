@@ -1,5 +1,7 @@
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "database/JetTranslator.h"
+#include "database/ListStatement.h"
 
 #include "DatabaseFixture.h"
 #include "TestSupport.h"
@@ -8,10 +10,14 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+Q_DECLARE_METATYPE(FilterState)
+
 class TestDatabase : public QObject {
     Q_OBJECT
 private slots:
     void createMakesTableAndIndexes();
+    void dateSortReadsOnlyTheIndex_data();
+    void dateSortReadsOnlyTheIndex();
     void createRefusesExistingFile();
     void openRejects_data();
     void openRejects();
@@ -52,6 +58,41 @@ void TestDatabase::createMakesTableAndIndexes()
     QCOMPARE(indexes, (QStringList{QStringLiteral("TestsDateTime"), QStringLiteral("TestsDeviceSerial")}));
     QVERIFY(q.exec(QStringLiteral("SELECT Counter, DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode FROM Tests")));
     QVERIFY(!q.next());
+}
+
+void TestDatabase::dateSortReadsOnlyTheIndex_data()
+{
+    QTest::addColumn<FilterState>("filter");
+    QTest::addColumn<QString>("orderBy");
+    FilterState week;
+    week.dateFilterOn = true;
+    week.from = QDate(2016, 5, 12);
+    week.to = QDate(2016, 5, 19);
+    QTest::newRow("every test, oldest first") << FilterState{} << QStringLiteral("ORDER BY DateTime");
+    QTest::newRow("every test, newest first") << FilterState{} << QStringLiteral("ORDER BY DateTime DESC");
+    QTest::newRow("a week, oldest first") << week << QStringLiteral("ORDER BY DateTime");
+}
+
+// A click on the date title over a large file must neither sort in a
+// temporary tree nor fetch each row to test its SerialNo.
+void TestDatabase::dateSortReadsOnlyTheIndex()
+{
+    QFETCH(FilterState, filter);
+    QFETCH(QString, orderBy);
+    const QString path = dir_.filePath(QStringLiteral("plan.mdb"));
+    QFile::remove(path);
+    Database::create(path);
+    Database db(path);
+    db.open();
+    const QString keys = jet::keySelect(withOrderBy(listStatement(filter), orderBy));
+    QSqlQuery q(db.connection());
+    QVERIFY2(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + keys), qPrintable(keys));
+    QStringList plan;
+    while (q.next())
+        plan << q.value(3).toString();
+    const QString shown = keys + QStringLiteral(": ") + plan.join(QStringLiteral("; "));
+    QVERIFY2(plan.size() == 1, qPrintable(shown));
+    QVERIFY2(plan.first().contains(QStringLiteral("USING COVERING INDEX TestsDateTime")), qPrintable(shown));
 }
 
 void TestDatabase::createRefusesExistingFile()
