@@ -64,7 +64,7 @@ private slots:
         QVERIFY(link.symLinkTarget().startsWith(QLatin1String("/dev/pts/")));
         QStringList ports;
         serial::ListComPorts(ports);
-        QVERIFY(ports.contains(sim.port()));
+        QVERIFY(ports.contains(link.fileName()));
 
         ::kill(pid_t(sim.process().processId()), signal);
         QVERIFY(sim.process().waitForFinished(10000));
