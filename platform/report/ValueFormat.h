@@ -8,10 +8,10 @@
 // How a value read by an expression becomes text.
 namespace valueformat {
 
-// Delphi date-time format syntax: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn
+// Templates write date-time formats as: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn
 // s ss z zzz am/pm c, quoted literals; m after h is the minute.
 QString formatDateTime(const QDateTime &moment, const QString &format);
-// Delphi Format() syntax for one number: %[width][.precision](f|n|d|g|e|m).
+// and number formats, one number each, as: %[width][.precision](f|n|d|g|e|m).
 QString formatNumber(double value, const QString &format, const QString &decimalSeparator);
 // The value under a memo's display format; values that do not fit the
 // format print as they are.
