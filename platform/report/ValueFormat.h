@@ -11,7 +11,7 @@ namespace valueformat {
 // Templates write date-time formats as: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn
 // s ss z zzz am/pm c, quoted literals; m after h is the minute.
 QString formatDateTime(const QDateTime &moment, const QString &format);
-// and number formats, one number each, as: %[width][.precision](f|n|d|g|e|m).
+// Templates write a number format, for one number, as: %[width][.precision](f|n|d|g|e|m).
 QString formatNumber(double value, const QString &format, const QString &decimalSeparator);
 // The value under a memo's display format; values that do not fit the
 // format print as they are.
