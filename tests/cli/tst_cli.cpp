@@ -95,6 +95,7 @@ void TestCli::listRefusesBadInput_data()
     QTest::newRow("not a database") << QStringList{"--db", QStringLiteral(__FILE__)}
                                     << QStringLiteral("не является базой данных");
     QTest::newRow("no --db") << QStringList{"--device", "1-A391"} << QStringLiteral("Использование");
+    QTest::newRow("stray argument") << QStringList{"--db", db_, "extra"} << QStringLiteral("Использование");
     QTest::newRow("only one date") << QStringList{"--db", db_, "--from", "2016-05-12"} << QStringLiteral("вместе");
     QTest::newRow("bad date") << QStringList{"--db", db_, "--from", "12.05.2016", "--to", "2016-05-18"}
                               << QStringLiteral("Неверная дата");
@@ -107,6 +108,7 @@ void TestCli::listRefusesBadInput()
     const Run run = cli(QStringList{QStringLiteral("list")} + args);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY2(!run.err.startsWith(QLatin1Char('\n')), qPrintable(run.err));
     QCOMPARE(run.out, QString());
     QVERIFY(!QFileInfo::exists(dir_.filePath("none.mdb")));
 }

@@ -1,3 +1,4 @@
+#include "BadArguments.h"
 #include "Commands.h"
 #include "TestLine.h"
 
@@ -108,8 +109,7 @@ int downloadCommand(const QStringList &args)
     const QString usage = QStringLiteral("Использование: promilog-cli download --port PORT [--count N] [--db FILE]\n");
     if (!parser.parse(QStringList{QStringLiteral("download")} + args) || !parser.positionalArguments().isEmpty()
         || !parser.isSet(portOption)) {
-        err << parser.errorText() << '\n' << usage;
-        return Failed;
+        return badArguments(parser, usage);
     }
     int count = MaxCount;
     if (parser.isSet(countOption)) {

@@ -1,3 +1,4 @@
+#include "BadArguments.h"
 #include "Commands.h"
 
 #include "database/Database.h"
@@ -23,8 +24,7 @@ int exportCommand(const QStringList &args)
         "Использование: promilog-cli export --db FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT\n");
     if (!parser.parse(QStringList{QStringLiteral("export")} + args) || parser.positionalArguments().size() != 1
         || !parser.isSet(dbOption)) {
-        err << parser.errorText() << '\n' << usage;
-        return 1;
+        return badArguments(parser, usage);
     }
     FilterState filter;
     if (!filterOptions.read(parser, filter, err)) {

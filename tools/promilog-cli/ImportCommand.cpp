@@ -1,3 +1,4 @@
+#include "BadArguments.h"
 #include "Commands.h"
 
 #include "database/Database.h"
@@ -15,8 +16,7 @@ int importCommand(const QStringList &args)
     parser.addOption(dbOption);
     if (!parser.parse(QStringList{QStringLiteral("import")} + args) || parser.positionalArguments().size() != 1
         || !parser.isSet(dbOption)) {
-        err << parser.errorText() << '\n' << "Использование: promilog-cli import --db FILE IN\n";
-        return 1;
+        return badArguments(parser, QStringLiteral("Использование: promilog-cli import --db FILE IN\n"));
     }
     try {
         Database database(parser.value(dbOption));

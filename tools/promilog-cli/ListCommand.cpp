@@ -1,3 +1,4 @@
+#include "BadArguments.h"
 #include "Commands.h"
 #include "TestLine.h"
 
@@ -23,8 +24,7 @@ int listCommand(const QStringList &args)
         = QStringLiteral("Использование: promilog-cli list --db FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]\n");
     if (!parser.parse(QStringList{QStringLiteral("list")} + args) || !parser.positionalArguments().isEmpty()
         || !parser.isSet(dbOption)) {
-        err << parser.errorText() << '\n' << usage;
-        return 1;
+        return badArguments(parser, usage);
     }
     FilterState filter;
     if (!filterOptions.read(parser, filter, err))

@@ -1,3 +1,4 @@
+#include "BadArguments.h"
 #include "Commands.h"
 
 #include "database/Database.h"
@@ -40,8 +41,7 @@ int printCommand(const QStringList &args)
     if (!parser.parse(QStringList{QStringLiteral("print")} + args) || !parser.positionalArguments().isEmpty()
         || !parser.isSet(dbOption) || !parser.isSet(templateOption)
         || parser.isSet(pdfOption) == parser.isSet(xlsxOption)) {
-        err << parser.errorText() << '\n' << Usage;
-        return 1;
+        return badArguments(parser, Usage);
     }
     FilterState filter;
     if (!filterOptions.read(parser, filter, err)) {
