@@ -154,6 +154,21 @@ private slots:
         QVERIFY(run.lines.isEmpty());
     }
 
+    void incompleteDownloadIntoMissingDatabase()
+    {
+        PrivatePortsFolder folder;
+        SimulatorProcess sim({"--generate", "5", "--drop-after", "2"});
+        const CliRun run = runCli({"download", "--port", sim.port(), "--db", "/nonexistent/prom.mdb"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.lines.isEmpty());
+        // The messages come in the order things happened: the download
+        // stopped first, then the tests could not be stored.
+        const qsizetype incomplete = run.errors.indexOf(QString::fromUtf8("Загружены не все данные!"));
+        const qsizetype notStored = run.errors.indexOf(QString::fromUtf8("Не удалось открыть базу данных"));
+        QVERIFY2(incomplete >= 0 && notStored >= 0, qPrintable(run.errors));
+        QVERIFY2(incomplete < notStored, qPrintable(run.errors));
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("arguments");

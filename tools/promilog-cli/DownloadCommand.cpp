@@ -83,7 +83,9 @@ int download(const QString &portName, quint32 requested, const QString &database
                 err << "Ошибка загрузки результатов тестов!\n";
                 status = Failed;
             } else {
-                err << "Загружены не все данные!\n";
+                // Flushed now: a storing error is written through another
+                // stream and must not come before it.
+                err << "Загружены не все данные!\n" << Qt::flush;
                 status = Incomplete;
             }
         }
