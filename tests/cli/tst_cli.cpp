@@ -17,6 +17,7 @@ private slots:
     void listRefusesBadInput_data();
     void listRefusesBadInput();
     void listWhileAnotherProgramHoldsTheFile();
+    void listOutsideADesktopSessionKeepsStderrClean();
     void buildPutsDatabaseBesideThePrograms();
 
 private:
@@ -124,6 +125,20 @@ void TestCli::listWhileAnotherProgramHoldsTheFile()
         QCOMPARE(refused.out, QString());
     }
     QCOMPARE(cli({QStringLiteral("list"), QStringLiteral("--db"), db_}).exitCode, 0);
+}
+
+void TestCli::listOutsideADesktopSessionKeepsStderrClean()
+{
+    // As from cron: no display and no session runtime folder. A script that
+    // treats any output on stderr as a failure must see none.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    const Run run = testsupport::runProgram(testsupport::binDir() + QStringLiteral("/promilog-cli"),
+                                            {QStringLiteral("list"), QStringLiteral("--db"), db_}, 60000, environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    QVERIFY(!run.out.isEmpty());
 }
 
 void TestCli::buildPutsDatabaseBesideThePrograms()

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <memory>
+
 namespace {
 
 struct Command {
@@ -34,12 +36,17 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    // Printing needs fonts and paint devices, but scripts run without a display.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+    // Only printing needs fonts and paint devices. The other commands stay
+    // off the window system, whose start-up complains on stderr when run
+    // outside a desktop session (from cron, say).
+    const bool painting = argc > 1 && qstrcmp(argv[1], "print") == 0;
+    // Scripts run without a display.
+    if (painting && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    const std::unique_ptr<QCoreApplication> app = painting ? std::make_unique<QGuiApplication>(argc, argv)
+                                                           : std::make_unique<QCoreApplication>(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2)
         return usage();
     for (const Command &command : commands) {
