@@ -10,7 +10,7 @@ const Definition definitions[Count] = {
     {"SerialNo", "№ теста", 67, ""},
     {"DateTime", "Дата/Время", 85, "88.88.8888 88:88:88"},
     {"AlcoholContent", "Результат", 73, "8.888"},
-    {"TestMode", "Режим", 98, ""},
+    {"TestMode", "Режим", 98, "Попыток выдоха: [8]"},
 };
 
 } // namespace

@@ -14,8 +14,9 @@ struct Definition {
     const char *field;  // column of table Tests, also the sort key
     const char *title;
     int width;          // design width in pixels
-    // The widest text a cell can hold where values have a fixed shape; empty
-    // for free text, which the title and the design width size instead.
+    // The widest text a cell can hold where values have a fixed shape or come
+    // from a fixed set; empty for free text, which the title and the design
+    // width size instead.
     const char *widestValue;
 };
 

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QSettings>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -111,6 +112,12 @@ void TestTestGrid::showsColumnsAndRows()
         int needed = grid_->horizontalHeader()->sectionSizeHint(column);
         for (int row = 0; row < model->rowCount(); ++row)
             needed = std::max(needed, grid_->sizeHintForIndex(model->index(row, column)).width() + 1);
+        // A column whose texts come from a known set is sized for the widest.
+        const QString widest = QString::fromUtf8(gridcolumns::definition(column).widestValue);
+        if (!widest.isEmpty()) {
+            const int margin = grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_.get()) + 1;
+            needed = std::max(needed, QFontMetrics(grid_->font()).horizontalAdvance(widest) + 2 * margin + 1);
+        }
         if (needed <= widths.at(column))
             QCOMPARE(grid_->columnWidth(column), widths.at(column));
         else
@@ -133,11 +140,15 @@ void TestTestGrid::columnsFitTitleAndValues_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<QDateTime>("when");
-    QTest::newRow("device") << int(gridcolumns::DeviceID) << sample::at(2024, 3, 1, 9);
-    QTest::newRow("test number") << int(gridcolumns::SerialNo) << sample::at(2024, 3, 1, 9);
-    QTest::newRow("wide date and time") << int(gridcolumns::DateTime) << sample::at(2028, 12, 28, 20, 58, 48);
-    QTest::newRow("result") << int(gridcolumns::AlcoholContent) << sample::at(2024, 3, 1, 9);
-    QTest::newRow("mode") << int(gridcolumns::TestMode) << sample::at(2024, 3, 1, 9);
+    QTest::addColumn<QString>("mode");
+    const QString plain = QStringLiteral("Авто");
+    QTest::newRow("device") << int(gridcolumns::DeviceID) << sample::at(2024, 3, 1, 9) << plain;
+    QTest::newRow("test number") << int(gridcolumns::SerialNo) << sample::at(2024, 3, 1, 9) << plain;
+    QTest::newRow("wide date and time") << int(gridcolumns::DateTime) << sample::at(2028, 12, 28, 20, 58, 48) << plain;
+    QTest::newRow("result") << int(gridcolumns::AlcoholContent) << sample::at(2024, 3, 1, 9) << plain;
+    QTest::newRow("mode") << int(gridcolumns::TestMode) << sample::at(2024, 3, 1, 9) << plain;
+    QTest::newRow("longest mode text") << int(gridcolumns::TestMode) << sample::at(2024, 3, 1, 9)
+                                       << QStringLiteral("Попыток выдоха: [8]");
 }
 
 // Nothing the design layout shows is cut off with an ellipsis in the font the
@@ -146,7 +157,8 @@ void TestTestGrid::columnsFitTitleAndValues()
 {
     QFETCH(int, column);
     QFETCH(QDateTime, when);
-    query_->append(sample::row(QStringLiteral("200-A391"), 9, when, 0, QStringLiteral("0.888")));
+    QFETCH(QString, mode);
+    query_->append(sample::row(QStringLiteral("200-A391"), 9, when, 0, QStringLiteral("0.888"), mode));
     const QStringList listed = listedDeviceSerials();
     const int row = int(listed.indexOf(QStringLiteral("200-A391/9")));
     QVERIFY(row >= 0);
