@@ -14,6 +14,12 @@ struct OstrelRecord {
     QString TestMode;
     qint32 ResultCode = 0;
 
-    // The test's moment as one value, for storing.
-    QDateTime dateTime() const { return QDateTime(Date, Time); }
+    // The test's moment as one value, for storing. The instrument's clock
+    // knows no time zones: a reading inside the hour that the local zone
+    // skips for daylight saving keeps its wall-clock date and time.
+    QDateTime dateTime() const
+    {
+        const QDateTime local(Date, Time);
+        return local.isValid() && local.time() == Time ? local : QDateTime(Date, Time, Qt::UTC);
+    }
 };

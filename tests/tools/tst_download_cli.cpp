@@ -154,6 +154,40 @@ private slots:
         QVERIFY(run.lines.isEmpty());
     }
 
+    void testInADaylightSavingGapKeepsItsTime()
+    {
+        // The instrument's clock knows no time zones: a test stamped inside
+        // the hour that the local zone skips is still a test at that time.
+        if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin")))
+            QSKIP("no time zone with daylight saving installed");
+        QTemporaryDir dir;
+        const QString tests = dir.filePath(QStringLiteral("tests.csv"));
+        QFile file(tests);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1,2016-03-27,02:30:00,0.00,1,0\n2,2016-03-27,03:30:00,0.45,1,0\n");
+        file.close();
+        const QString db = dir.filePath(QStringLiteral("prom.mdb"));
+        QCOMPARE(runCli({"create-db", db}).exitCode, 0);
+
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const QByteArray zone = qgetenv("TZ");
+        const auto restoreZone = qScopeGuard([&] { hadZone ? qputenv("TZ", zone) : qunsetenv("TZ"); });
+        qputenv("TZ", "Europe/Berlin");
+        PrivatePortsFolder folder;
+        SimulatorProcess sim({"--tests", tests});
+        const CliRun printed = runCli({"download", "--port", sim.port()});
+        const CliRun stored = runCli({"download", "--port", sim.port(), "--db", db});
+        const CliRun listed = runCli({"list", "--db", db});
+
+        const QStringList expected{QStringLiteral("12345-A391\t1\t27.03.2016 02:30:00\t0.00\t\t0"),
+                                   QStringLiteral("12345-A391\t2\t27.03.2016 03:30:00\t0.45\t\t1")};
+        QCOMPARE(printed.exitCode, 0);
+        QCOMPARE(printed.lines, expected);
+        QCOMPARE(stored.exitCode, 0);
+        QCOMPARE(stored.lines.value(2), QStringLiteral("Из них новых:      2"));
+        QCOMPARE(listed.lines, expected);
+    }
+
     void incompleteDownloadIntoMissingDatabase()
     {
         PrivatePortsFolder folder;
