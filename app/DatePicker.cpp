@@ -2,12 +2,16 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QLocale>
 
 DatePicker::DatePicker(QWidget *parent)
     : QDateEdit(parent)
 {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    // Month and weekday names follow the locale, which stays the system's for
+    // number and date formats; the calendar speaks the program's language.
+    calendarWidget()->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     calendarPopup()->installEventFilter(this);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -38,6 +39,7 @@ private slots:
     void rowColours();
     void nullResultCodeIsColouredAsNoAlcohol();
     void calendarClosingAppliesTheDates();
+    void calendarNamesMonthsInRussian();
     void deletionThroughTheWindow();
     void findButtonOpensTheFindDialog();
     void screenshots();
@@ -379,6 +381,19 @@ void TestMainFormList::calendarClosingAppliesTheDates()
     QVERIFY(main_->FilterSpeedButton->isChecked());
     QCOMPARE(listed(), QStringList{"9-A391/7"});
     QVERIFY(main_->ADOMainQuery->statement().contains(QStringLiteral("#02/27/2024#")));
+}
+
+// The tests run under an English locale, as a machine set up in another
+// language would; the calendar still speaks the operator's language.
+void TestMainFormList::calendarNamesMonthsInRussian()
+{
+    for (DatePicker *picker : {main_->DateTimePicker1, main_->DateTimePicker2}) {
+        picker->setDate(QDate(2024, 2, 27));
+        const auto *month = picker->calendarWidget()->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        QCOMPARE(month->text(), QStringLiteral("февраль"));
+        QCOMPARE(picker->calendarWidget()->firstDayOfWeek(), Qt::Monday);
+    }
 }
 
 void TestMainFormList::deletionThroughTheWindow()
