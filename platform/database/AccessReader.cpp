@@ -1,6 +1,7 @@
 #include "database/AccessReader.h"
 
 #include "database/DatabaseError.h"
+#include "database/TestRowColumns.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -100,7 +101,7 @@ QDateTime accessDateTime(double days)
     const QDate date = QDate(1899, 12, 30).addDays(dayCount);
     if (!date.isValid())
         return {};
-    return QDateTime(date, QTime(0, 0).addSecs(static_cast<int>(seconds)));
+    return testcolumns::wallClock(date, QTime(0, 0).addSecs(static_cast<int>(seconds)));
 }
 
 ExchangeFileKind detectFileKind(const QString &path)

@@ -26,9 +26,12 @@ QDateTime dateTimeFromText(const QString &text)
     const QTime time = text.size() > 10 ? QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
     if (!date.isValid() || !time.isValid())
         return {};
-    QDateTime local(date, time);
-    // A wall-clock time that the local zone skips (a daylight-saving gap)
-    // must still read back as written.
+    return wallClock(date, time);
+}
+
+QDateTime wallClock(const QDate &date, const QTime &time)
+{
+    const QDateTime local(date, time);
     if (!local.isValid() || local.time() != time)
         return QDateTime(date, time, Qt::UTC);
     return local;

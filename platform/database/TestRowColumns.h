@@ -14,6 +14,10 @@ extern const char *const selectList; // "Counter, DeviceID, SerialNo, ..."
 QString dateTimeText(const QDateTime &dateTime); // null text for an invalid one
 QDateTime dateTimeFromText(const QString &text);  // invalid for a null or bad text
 
+// A stored reading carries no time zone: one that falls into the hour the
+// local zone skips for daylight saving still reads back as written.
+QDateTime wallClock(const QDate &date, const QTime &time);
+
 // A record holding the columns of selectList.
 TestRow rowFromRecord(const QSqlRecord &record);
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <ctime>
 
 Q_DECLARE_METATYPE(ExchangeFileKind)
 
@@ -160,6 +161,27 @@ private slots:
         QFETCH(double, days);
         QFETCH(QDateTime, dateTime);
         QCOMPARE(accessDateTime(days), dateTime);
+    }
+
+    void dateTimeInADaylightSavingGapKeepsItsReading()
+    {
+        // A date/time field holds no time zone: 02:30 on the morning the
+        // local clocks jump from 02:00 to 03:00 is still read as 02:30.
+        if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin")))
+            QSKIP("no time zone with daylight saving installed");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const QByteArray zone = qgetenv("TZ");
+        const auto restoreZone = qScopeGuard([&] {
+            hadZone ? qputenv("TZ", zone) : qunsetenv("TZ");
+            tzset();
+        });
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const QDate day(2016, 3, 27);
+        const QDateTime read = accessDateTime(double(QDate(1899, 12, 30).daysTo(day)) + 2.5 / 24.0);
+        QVERIFY(read.isValid());
+        QCOMPARE(read.date(), day);
+        QCOMPARE(read.time(), QTime(2, 30));
     }
 
     void keepsLineBreaksInsideMemoFields()
