@@ -105,9 +105,9 @@ QString formatDateTime(const QDateTime &moment, const QString &format)
 
 QString formatNumber(double value, const QString &format, const QString &decimalSeparator)
 {
-    static const QRegularExpression spec(
+    static const QRegularExpression numberFormat(
         QStringLiteral("%(-?)(\\d*)(?:\\.(\\d+))?([fFnNdDgGeEmM])"));
-    const QRegularExpressionMatch match = spec.match(format);
+    const QRegularExpressionMatch match = numberFormat.match(format);
     if (!match.hasMatch())
         return QString::number(value);
     const bool leftAlign = !match.captured(1).isEmpty();
