@@ -1,10 +1,9 @@
 #include "BadArguments.h"
 #include "Commands.h"
+#include "FilteredList.h"
 
-#include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "database/Exchange.h"
-#include "database/ListQuery.h"
 #include "database/ListStatement.h"
 
 #include "FilterOptions.h"
@@ -33,18 +32,14 @@ int exportCommand(const QStringList &args)
     }
 
     try {
-        Database database(parser.value(dbOption));
-        database.open();
         // Like the window: nothing is exported when the list would be empty.
-        ListQuery list(database);
-        list.setStatement(listStatement(filter));
-        list.open();
-        if (list.recordCount() == 0) {
+        FilteredList filtered(parser.value(dbOption), filter);
+        if (filtered.list.recordCount() == 0) {
             err << exchange::noDataText() << '\n';
             return 1;
         }
-        list.close();
-        const ExchangeOutcome outcome = exchange::exportTests(database, filter, parser.positionalArguments().constFirst());
+        filtered.list.close();
+        const ExchangeOutcome outcome = exchange::exportTests(filtered.database, filter, parser.positionalArguments().constFirst());
         QTextStream(outcome.succeeded() ? stdout : stderr) << outcome.text << '\n';
         return outcome.succeeded() ? 0 : 1;
     } catch (const DatabaseError &e) {

@@ -1,10 +1,9 @@
 #include "BadArguments.h"
 #include "Commands.h"
+#include "FilteredList.h"
 #include "TestLine.h"
 
-#include "database/Database.h"
 #include "database/DatabaseError.h"
-#include "database/ListQuery.h"
 #include "database/ListStatement.h"
 
 #include "FilterOptions.h"
@@ -31,11 +30,8 @@ int listCommand(const QStringList &args)
         return 1;
 
     try {
-        Database database(parser.value(dbOption));
-        database.open();
-        ListQuery list(database);
-        list.setStatement(listStatement(filter));
-        list.open();
+        FilteredList listed(parser.value(dbOption), filter);
+        const ListQuery &list = listed.list;
         QTextStream out(stdout);
         for (int i = 0; i < list.recordCount(); ++i)
             writeTestLine(out, list.row(i));

@@ -1,9 +1,8 @@
 #include "BadArguments.h"
 #include "Commands.h"
+#include "FilteredList.h"
 
-#include "database/Database.h"
 #include "database/DatabaseError.h"
-#include "database/ListQuery.h"
 #include "database/ListStatement.h"
 #include "report/ListQueryDataset.h"
 #include "report/PdfOutput.h"
@@ -62,11 +61,8 @@ int printCommand(const QStringList &args)
             return 1;
         }
 
-        Database database(parser.value(dbOption));
-        database.open();
-        ListQuery list(database);
-        list.setStatement(listStatement(filter));
-        list.open();
+        FilteredList filtered(parser.value(dbOption), filter);
+        ListQuery &list = filtered.list;
         ListQueryDataset listed(list, QStringLiteral("frxMainDBDataset"));
         UserDataset selected(QStringLiteral("frxMainUserDataSet"));
         report.addDataset(&listed);
