@@ -18,6 +18,7 @@
 
 using testsupport::PrivatePortsFolder;
 using testsupport::SimulatorProcess;
+using testsupport::range;
 
 namespace {
 
@@ -441,13 +442,6 @@ private:
             QStringLiteral("SELECT SerialNo FROM Tests WHERE DeviceID='777-A391' ORDER BY SerialNo"));
         for (const QSqlRecord &row : rows)
             numbers.append(row.value(0).toInt());
-        return numbers;
-    }
-    static QList<int> range(int first, int last)
-    {
-        QList<int> numbers;
-        for (int n = first; n <= last; ++n)
-            numbers.append(n);
         return numbers;
     }
 

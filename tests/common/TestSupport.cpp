@@ -37,6 +37,14 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments, int 
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
+QList<int> range(int first, int last)
+{
+    QList<int> numbers;
+    for (int n = first; n <= last; ++n)
+        numbers.append(n);
+    return numbers;
+}
+
 MessageRecorder::MessageRecorder()
     : scope_([this](const messages::Message &message) {
           messages_.append(message);

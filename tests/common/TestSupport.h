@@ -15,6 +15,9 @@ QString binDir();
 // ../shared/fixtures beside the project, where the real Access files live.
 QString fixturesDir();
 
+// The numbers first to last, for comparing lists of test numbers.
+QList<int> range(int first, int last);
+
 // Records every message box the code under test raises and answers it from a
 // queue (Yes/Ok when the queue is empty).
 class MessageRecorder {

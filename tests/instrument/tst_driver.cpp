@@ -8,6 +8,7 @@
 #include <QTimer>
 
 using testsupport::SimulatorProcess;
+using testsupport::range;
 
 namespace {
 
@@ -51,14 +52,6 @@ QList<int> serialNumbers(const Ostrel &driver)
     QList<int> numbers;
     for (const OstrelRecord &record : driver.Records)
         numbers.append(record.SerialNo);
-    return numbers;
-}
-
-QList<int> range(int first, int last)
-{
-    QList<int> numbers;
-    for (int n = first; n <= last; ++n)
-        numbers.append(n);
     return numbers;
 }
 

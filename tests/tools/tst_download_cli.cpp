@@ -7,6 +7,7 @@
 
 using testsupport::PrivatePortsFolder;
 using testsupport::SimulatorProcess;
+using testsupport::range;
 
 namespace {
 
@@ -34,14 +35,6 @@ QList<int> testNumbers(const QStringList &lines)
     QList<int> numbers;
     for (const QString &line : lines)
         numbers.append(line.section(QLatin1Char('\t'), 1, 1).toInt());
-    return numbers;
-}
-
-QList<int> range(int first, int last)
-{
-    QList<int> numbers;
-    for (int n = first; n <= last; ++n)
-        numbers.append(n);
     return numbers;
 }
 
