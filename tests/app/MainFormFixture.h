@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../grid/SampleDatabase.h"
+#include "DatabaseFixture.h"
 
 #include "app/Inputnumberunit.h"
 #include "app/Loadunit.h"
@@ -19,7 +19,7 @@ public:
     explicit MainFormFixture(const QList<TestRow> &rows = {}, bool createDatabase = true)
     {
         if (createDatabase)
-            sample::create(databasePath(), rows);
+            dbfixture::create(databasePath(), rows);
     }
 
     QString databasePath() const { return dir.filePath(QStringLiteral("prom.mdb")); }

@@ -24,12 +24,12 @@ namespace {
 // Today is 1 March 2024: the default range is 24 February to 1 March, its
 // upper bound midnight after 1 March.
 const QList<TestRow> tests = {
-    sample::row("100-A391", 1, sample::at(2024, 2, 24, 0, 0, 0)),
-    sample::row("100-A391", 0, sample::at(2024, 2, 26)),
-    sample::row("100-A391", 2, sample::at(2024, 3, 1, 23, 59, 59), 1, "0.450"),
-    sample::row("100-A391", 3, sample::at(2024, 3, 2, 0, 0, 0), 2, "", "Самотест"),
-    sample::row("100-A391", 4, sample::at(2024, 3, 2, 0, 0, 1), 3, "", "Калибровка"),
-    sample::row("12'3-A391", 5, sample::at(2024, 2, 25), 4, "", "Отказ"),
+    dbfixture::row("100-A391", 1, dbfixture::at(2024, 2, 24, 0, 0, 0)),
+    dbfixture::row("100-A391", 0, dbfixture::at(2024, 2, 26)),
+    dbfixture::row("100-A391", 2, dbfixture::at(2024, 3, 1, 23, 59, 59), 1, "0.450"),
+    dbfixture::row("100-A391", 3, dbfixture::at(2024, 3, 2, 0, 0, 0), 2, "", "Самотест"),
+    dbfixture::row("100-A391", 4, dbfixture::at(2024, 3, 2, 0, 0, 1), 3, "", "Калибровка"),
+    dbfixture::row("12'3-A391", 5, dbfixture::at(2024, 2, 25), 4, "", "Отказ"),
 };
 
 messages::Message message(const QString &text, const char *caption, messages::Icon icon)
@@ -92,7 +92,7 @@ private:
     QString otherWorkplaceFile(const QString &name, const QList<TestRow> &rows)
     {
         const QString database = file(name + QStringLiteral(".source"));
-        sample::create(database, rows);
+        dbfixture::create(database, rows);
         Database other(database);
         other.open();
         const QString exported = file(name);
@@ -288,8 +288,8 @@ private slots:
     {
         selectDevice(QStringLiteral("100-A391"));
         const QString source = otherWorkplaceFile(
-            QStringLiteral("in.mdb"), {tests.at(0), tests.at(2), sample::row("100-A391", 9, sample::at(2024, 2, 29)),
-                                       sample::row("555-A391", 1, sample::at(2024, 2, 29))});
+            QStringLiteral("in.mdb"), {tests.at(0), tests.at(2), dbfixture::row("100-A391", 9, dbfixture::at(2024, 2, 29)),
+                                       dbfixture::row("555-A391", 1, dbfixture::at(2024, 2, 29))});
         QSignalSpy rereads(main_->ADOMainQuery, &ListQuery::dataReset);
         importFrom(source);
         QCOMPARE(recorder_->messages(),
@@ -318,7 +318,7 @@ private slots:
     void importSelectsNothingWhenTheInstrumentIsGone()
     {
         main_->SelectDevice(QStringLiteral("777-A391"));
-        importFrom(otherWorkplaceFile(QStringLiteral("in.mdb"), {sample::row("555-A391", 1, sample::at(2024, 2, 29))}));
+        importFrom(otherWorkplaceFile(QStringLiteral("in.mdb"), {dbfixture::row("555-A391", 1, dbfixture::at(2024, 2, 29))}));
         QCOMPARE(recorder_->messages().value(0).text, QStringLiteral("Импортировано 1 записей. Из них новых 1."));
         QCOMPARE(main_->DeviceComboBox->currentIndex(), -1);
         QCOMPARE(main_->DeviceComboBox->itemText(0), QStringLiteral("Все"));

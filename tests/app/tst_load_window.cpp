@@ -85,7 +85,7 @@ private slots:
     {
         ports_ = std::make_unique<PrivatePortsFolder>();
         fixture_ = std::make_unique<MainFormFixture>(
-            QList<TestRow>{sample::row(QStringLiteral("5-A391"), 1, sample::at(2024, 2, 28))});
+            QList<TestRow>{dbfixture::row(QStringLiteral("5-A391"), 1, dbfixture::at(2024, 2, 28))});
         recorder_ = std::make_unique<testsupport::MessageRecorder>();
         QVERIFY(fixture_->show());
         main_ = &fixture_->window();

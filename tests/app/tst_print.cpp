@@ -17,7 +17,7 @@ QList<TestRow> tests(int count)
     QList<TestRow> rows;
     // Stored newest first, so list order (by number) differs from file order.
     for (int i = count; i >= 1; --i)
-        rows.append(sample::row(QStringLiteral("5-A391"), i, sample::at(2024, 3, 1, 8, i % 60)));
+        rows.append(dbfixture::row(QStringLiteral("5-A391"), i, dbfixture::at(2024, 3, 1, 8, i % 60)));
     return rows;
 }
 
@@ -88,7 +88,7 @@ QStringList numbers(int from, int to)
 
 } // namespace
 
-class PrintTest : public QObject {
+class TestPrint : public QObject {
     Q_OBJECT
 private slots:
     void printsAllListedRowsWhenNothingIsSelected()
@@ -242,5 +242,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(PrintTest)
+PROMILOG_TEST_MAIN(TestPrint)
 #include "tst_print.moc"

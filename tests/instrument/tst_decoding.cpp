@@ -17,7 +17,7 @@ QByteArray reply(const char *numberAndMoment, const QByteArray &result, const ch
 
 } // namespace
 
-class DecodingTest : public QObject {
+class TestDecoding : public QObject {
     Q_OBJECT
 private slots:
     void parseDecimal_data()
@@ -142,5 +142,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(DecodingTest)
+PROMILOG_TEST_MAIN(TestDecoding)
 #include "tst_decoding.moc"

@@ -57,7 +57,7 @@ QList<int> serialNumbers(const Ostrel &driver)
 
 } // namespace
 
-class DriverTest : public QObject {
+class TestDriver : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(QFileInfo::exists(SimulatorProcess::program())); }
@@ -283,5 +283,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(DriverTest)
+PROMILOG_TEST_MAIN(TestDriver)
 #include "tst_driver.moc"

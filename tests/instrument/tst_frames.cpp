@@ -5,7 +5,7 @@
 
 using instrument::Command;
 
-class FramesTest : public QObject {
+class TestFrames : public QObject {
     Q_OBJECT
 private slots:
     void commandFrames_data()
@@ -61,5 +61,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(FramesTest)
+PROMILOG_TEST_MAIN(TestFrames)
 #include "tst_frames.moc"

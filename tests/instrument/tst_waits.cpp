@@ -6,7 +6,7 @@
 using testsupport::FakePort;
 using testsupport::FakePump;
 
-class WaitsTest : public QObject {
+class TestWaits : public QObject {
     Q_OBJECT
 private slots:
     void delay_data()
@@ -118,5 +118,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(WaitsTest)
+PROMILOG_TEST_MAIN(TestWaits)
 #include "tst_waits.moc"

@@ -4,7 +4,7 @@
 #include "report/TextExpander.h"
 #include "report/ValueFormat.h"
 
-class ExpressionsTest : public QObject {
+class TestExpressions : public QObject {
     Q_OBJECT
 private slots:
     void expand_data()
@@ -106,5 +106,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(ExpressionsTest)
+PROMILOG_TEST_MAIN(TestExpressions)
 #include "tst_expressions.moc"

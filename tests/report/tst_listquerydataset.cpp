@@ -32,7 +32,7 @@ QStringList serialsWalked(ReportDataset &walked, const ReportDataset &reader)
 
 } // namespace
 
-class ListQueryDatasetTest : public QObject {
+class TestListQueryDataset : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -133,5 +133,5 @@ private:
     std::unique_ptr<ListQuery> list_;
 };
 
-PROMILOG_TEST_MAIN(ListQueryDatasetTest)
+PROMILOG_TEST_MAIN(TestListQueryDataset)
 #include "tst_listquerydataset.moc"

@@ -80,7 +80,7 @@ Prepared prepare(int rowCount, bool footerVisible, const QByteArray &extraBands 
 
 } // namespace
 
-class PageLayoutTest : public QObject {
+class TestPageLayout : public QObject {
     Q_OBJECT
 private slots:
     void rowsFillPages_data()
@@ -224,5 +224,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(PageLayoutTest)
+PROMILOG_TEST_MAIN(TestPageLayout)
 #include "tst_pagelayout.moc"

@@ -69,7 +69,7 @@ PreparedReport prepareDefault(Report &report, MemoryDataset &data)
 
 } // namespace
 
-class ReportOutputTest : public QObject {
+class TestReportOutput : public QObject {
     Q_OBJECT
 private slots:
     void pdfPagesAndText()
@@ -205,5 +205,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(ReportOutputTest)
+PROMILOG_TEST_MAIN(TestReportOutput)
 #include "tst_reportoutput.moc"

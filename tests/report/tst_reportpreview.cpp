@@ -64,7 +64,7 @@ QByteArray readFile(const QString &path)
 
 } // namespace
 
-class ReportPreviewTest : public QObject {
+class TestReportPreview : public QObject {
     Q_OBJECT
 private slots:
     void offersItsButtonsWithCaptionsAndWholePage()
@@ -188,5 +188,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(ReportPreviewTest)
+PROMILOG_TEST_MAIN(TestReportPreview)
 #include "tst_reportpreview.moc"

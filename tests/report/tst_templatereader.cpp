@@ -22,7 +22,7 @@ const ReportObject &onlyObject(const ReportTemplate &report)
 
 } // namespace
 
-class TemplateReaderTest : public QObject {
+class TestTemplateReader : public QObject {
     Q_OBJECT
 private slots:
     void numbersTakeEitherDecimalSeparator_data()
@@ -273,5 +273,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(TemplateReaderTest)
+PROMILOG_TEST_MAIN(TestTemplateReader)
 #include "tst_templatereader.moc"

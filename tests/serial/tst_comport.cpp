@@ -51,7 +51,7 @@ double processCpuMs()
 
 } // namespace
 
-class ComPortTest : public QObject {
+class TestComPort : public QObject {
     Q_OBJECT
 private slots:
     void systemLocation_data()
@@ -200,5 +200,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(ComPortTest)
+PROMILOG_TEST_MAIN(TestComPort)
 #include "tst_comport.moc"

@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-class PortListTest : public QObject {
+class TestPortList : public QObject {
     Q_OBJECT
 private slots:
     void portNumberOf_data()
@@ -81,5 +81,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(PortListTest)
+PROMILOG_TEST_MAIN(TestPortList)
 #include "tst_portlist.moc"

@@ -43,7 +43,7 @@ int runSim(const QStringList &arguments, QString *output = nullptr)
 
 } // namespace
 
-class OstrelSimTest : public QObject {
+class TestOstrelSim : public QObject {
     Q_OBJECT
 private slots:
     void announcesAndWithdrawsOnSignal_data()
@@ -132,7 +132,7 @@ private slots:
     void servesTestsFromCsv()
     {
         PrivatePortsFolder folder;
-        const QString csv = QFINDTESTDATA("data/tests.csv");
+        const QString csv = QFINDTESTDATA("../common/data/tests.csv");
         QVERIFY(!csv.isEmpty());
         SimulatorProcess sim({"--tests", csv});
         QVERIFY(sim.started());
@@ -244,5 +244,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(OstrelSimTest)
+PROMILOG_TEST_MAIN(TestOstrelSim)
 #include "tst_ostrelsim.moc"

@@ -1,6 +1,8 @@
-#include "SampleDatabase.h"
+#include "DatabaseFixture.h"
 #include "TestSupport.h"
 
+#include "database/Database.h"
+#include "database/ListQuery.h"
 #include "database/ScratchQuery.h"
 #include "grid/FindDialog.h"
 #include "grid/GridColumns.h"
@@ -53,11 +55,11 @@ void TestTestGrid::init()
     dir_ = std::make_unique<QTemporaryDir>();
     const QString path = dir_->filePath(QStringLiteral("prom.mdb"));
     // Stored out of list order so the list's own ordering shows.
-    sample::create(path, {
-                             sample::row("200-A391", 2, sample::at(2024, 3, 1, 9), 1, "0.300"),
-                             sample::row("100-A391", 7, sample::at(2024, 3, 2, 9), 0),
-                             sample::row("100-A391", 3, sample::at(2024, 3, 3, 9), 4, "", "Отказ"),
-                             sample::row("200-A391", 1, sample::at(2024, 2, 28, 9), 0),
+    dbfixture::create(path, {
+                             dbfixture::row("200-A391", 2, dbfixture::at(2024, 3, 1, 9), 1, "0.300"),
+                             dbfixture::row("100-A391", 7, dbfixture::at(2024, 3, 2, 9), 0),
+                             dbfixture::row("100-A391", 3, dbfixture::at(2024, 3, 3, 9), 4, "", "Отказ"),
+                             dbfixture::row("200-A391", 1, dbfixture::at(2024, 2, 28, 9), 0),
                          });
     database_ = std::make_unique<Database>(path);
     database_->open();
@@ -142,12 +144,12 @@ void TestTestGrid::columnsFitTitleAndValues_data()
     QTest::addColumn<QDateTime>("when");
     QTest::addColumn<QString>("mode");
     const QString plain = QStringLiteral("Авто");
-    QTest::newRow("device") << int(gridcolumns::DeviceID) << sample::at(2024, 3, 1, 9) << plain;
-    QTest::newRow("test number") << int(gridcolumns::SerialNo) << sample::at(2024, 3, 1, 9) << plain;
-    QTest::newRow("wide date and time") << int(gridcolumns::DateTime) << sample::at(2028, 12, 28, 20, 58, 48) << plain;
-    QTest::newRow("result") << int(gridcolumns::AlcoholContent) << sample::at(2024, 3, 1, 9) << plain;
-    QTest::newRow("mode") << int(gridcolumns::TestMode) << sample::at(2024, 3, 1, 9) << plain;
-    QTest::newRow("longest mode text") << int(gridcolumns::TestMode) << sample::at(2024, 3, 1, 9)
+    QTest::newRow("device") << int(gridcolumns::DeviceID) << dbfixture::at(2024, 3, 1, 9) << plain;
+    QTest::newRow("test number") << int(gridcolumns::SerialNo) << dbfixture::at(2024, 3, 1, 9) << plain;
+    QTest::newRow("wide date and time") << int(gridcolumns::DateTime) << dbfixture::at(2028, 12, 28, 20, 58, 48) << plain;
+    QTest::newRow("result") << int(gridcolumns::AlcoholContent) << dbfixture::at(2024, 3, 1, 9) << plain;
+    QTest::newRow("mode") << int(gridcolumns::TestMode) << dbfixture::at(2024, 3, 1, 9) << plain;
+    QTest::newRow("longest mode text") << int(gridcolumns::TestMode) << dbfixture::at(2024, 3, 1, 9)
                                        << QStringLiteral("Попыток выдоха: [8]");
 }
 
@@ -158,7 +160,7 @@ void TestTestGrid::columnsFitTitleAndValues()
     QFETCH(int, column);
     QFETCH(QDateTime, when);
     QFETCH(QString, mode);
-    query_->append(sample::row(QStringLiteral("200-A391"), 9, when, 0, QStringLiteral("0.888"), mode));
+    query_->append(dbfixture::row(QStringLiteral("200-A391"), 9, when, 0, QStringLiteral("0.888"), mode));
     const QStringList listed = listedDeviceSerials();
     const int row = int(listed.indexOf(QStringLiteral("200-A391/9")));
     QVERIFY(row >= 0);
@@ -391,4 +393,4 @@ void TestTestGrid::layoutRestoresOrderAndWidthsOnly()
 }
 
 PROMILOG_TEST_MAIN(TestTestGrid)
-#include "test_test_grid.moc"
+#include "tst_test_grid.moc"

@@ -16,7 +16,7 @@ Outcome cli(const QStringList &arguments)
 
 } // namespace
 
-class PrintCommandTest : public QObject {
+class TestPrintCommand : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -107,5 +107,5 @@ private:
     QString db_;
 };
 
-PROMILOG_TEST_MAIN(PrintCommandTest)
+PROMILOG_TEST_MAIN(TestPrintCommand)
 #include "tst_printcommand.moc"

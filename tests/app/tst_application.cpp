@@ -77,4 +77,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_application.moc"
+#include "tst_application.moc"

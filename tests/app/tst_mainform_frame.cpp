@@ -52,8 +52,8 @@ private:
 
 namespace {
 const QList<TestRow> someTests = {
-    sample::row("100-A391", 1, sample::at(2024, 2, 27), 0),
-    sample::row("200-A391", 2, sample::at(2024, 2, 28), 1),
+    dbfixture::row("100-A391", 1, dbfixture::at(2024, 2, 27), 0),
+    dbfixture::row("200-A391", 2, dbfixture::at(2024, 2, 28), 1),
 };
 
 QString fileText(const QString &path)
@@ -390,4 +390,4 @@ void TestMainFormFrame::escapingErrorsShowTheStandardBox()
 }
 
 PROMILOG_TEST_MAIN(TestMainFormFrame)
-#include "test_mainform_frame.moc"
+#include "tst_mainform_frame.moc"

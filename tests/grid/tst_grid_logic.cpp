@@ -126,4 +126,4 @@ void TestGridLogic::cellTexts()
 }
 
 PROMILOG_TEST_MAIN(TestGridLogic)
-#include "test_grid_logic.moc"
+#include "tst_grid_logic.moc"

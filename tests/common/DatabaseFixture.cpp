@@ -1,6 +1,7 @@
 #include "DatabaseFixture.h"
 
 #include "database/Database.h"
+#include "database/ListQuery.h"
 #include "database/TestRowColumns.h"
 
 #include <QSqlDatabase>
@@ -21,6 +22,33 @@ TestRow row(const QString &deviceId, int serialNo, const QString &dateTime, int 
     r.resultCode = resultCode;
     r.testMode = mode;
     return r;
+}
+
+TestRow row(const QString &deviceId, int serialNo, const QDateTime &when, int resultCode, const QString &alcohol,
+            const QString &mode)
+{
+    TestRow r = row(deviceId, serialNo, QString(), resultCode, alcohol, mode);
+    r.dateTime = when;
+    return r;
+}
+
+QDateTime at(int year, int month, int day, int hour, int minute, int second)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+void create(const QString &path, const QList<TestRow> &rows)
+{
+    Database::create(path);
+    Database database(path);
+    database.open();
+    ListQuery query(database);
+    query.setStatement(QStringLiteral("Select * FROM Tests"));
+    query.open();
+    for (const TestRow &test : rows)
+        query.append(test);
+    query.close();
+    database.close();
 }
 
 namespace {

@@ -43,10 +43,10 @@ void play(QWidget *target, const QString &script)
 }
 
 const QList<TestRow> instruments = {
-    sample::row("12345-A391", 1, sample::at(2024, 2, 28)),
-    sample::row("1234-A391", 1, sample::at(2024, 2, 28)),
-    sample::row("12340-A391", 1, sample::at(2024, 2, 28)),
-    sample::row("7-A391", 1, sample::at(2024, 2, 28)),
+    dbfixture::row("12345-A391", 1, dbfixture::at(2024, 2, 28)),
+    dbfixture::row("1234-A391", 1, dbfixture::at(2024, 2, 28)),
+    dbfixture::row("12340-A391", 1, dbfixture::at(2024, 2, 28)),
+    dbfixture::row("7-A391", 1, dbfixture::at(2024, 2, 28)),
 };
 
 // Runs the main window's number button; while the dialog is up, `inDialog`
@@ -198,4 +198,4 @@ void TestNumberDialog::dialogLayout()
 }
 
 PROMILOG_TEST_MAIN(TestNumberDialog)
-#include "test_number_dialog.moc"
+#include "tst_number_dialog.moc"

@@ -40,7 +40,7 @@ QList<int> testNumbers(const QStringList &lines)
 
 } // namespace
 
-class DownloadCliTest : public QObject {
+class TestDownloadCli : public QObject {
     Q_OBJECT
 private slots:
     void downloadsNewestTests_data()
@@ -69,7 +69,7 @@ private slots:
     void printsDecodedFields()
     {
         PrivatePortsFolder folder;
-        SimulatorProcess sim({"--tests", QFINDTESTDATA("data/tests.csv"), "--serial", "12345"});
+        SimulatorProcess sim({"--tests", QFINDTESTDATA("../common/data/tests.csv"), "--serial", "12345"});
         const CliRun run = runCli({"download", "--port", sim.port(), "--count", "3"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, (QStringList{
@@ -214,5 +214,5 @@ private slots:
     }
 };
 
-PROMILOG_TEST_MAIN(DownloadCliTest)
+PROMILOG_TEST_MAIN(TestDownloadCli)
 #include "tst_download_cli.moc"

@@ -58,15 +58,15 @@ namespace {
 // Today is 1 March 2024 for these tests: the default range is 24 February to
 // 1 March, its upper bound midnight after 1 March.
 const QList<TestRow> tests = {
-    sample::row("9-A391", 7, sample::at(2024, 2, 27), 6, "", "Нет результата"),
-    sample::row("100-A391", 3, sample::at(2024, 3, 2, 0, 0, 0), 2, "", "Самотест"),
-    sample::row("12'3-A391", 5, sample::at(2024, 2, 25), 4, "", "Отказ"),
-    sample::row("100-A391", 1, sample::at(2024, 2, 24, 0, 0, 0), 0, "0.000"),
-    sample::row("100-A391", 0, sample::at(2024, 2, 26), 0),
-    sample::row("12'3-A391", 1, sample::at(2024, 2, 23, 23, 59, 59), 5, "", "Выдох"),
-    sample::row("100-A391", 4, sample::at(2024, 3, 2, 0, 0, 1), 3, "", "Калибровка"),
-    sample::row("9-A391", 6, sample::at(2024, 2, 28), -1, "", "?"),
-    sample::row("100-A391", 2, sample::at(2024, 3, 1, 23, 59, 59), 1, "0.450"),
+    dbfixture::row("9-A391", 7, dbfixture::at(2024, 2, 27), 6, "", "Нет результата"),
+    dbfixture::row("100-A391", 3, dbfixture::at(2024, 3, 2, 0, 0, 0), 2, "", "Самотест"),
+    dbfixture::row("12'3-A391", 5, dbfixture::at(2024, 2, 25), 4, "", "Отказ"),
+    dbfixture::row("100-A391", 1, dbfixture::at(2024, 2, 24, 0, 0, 0), 0, "0.000"),
+    dbfixture::row("100-A391", 0, dbfixture::at(2024, 2, 26), 0),
+    dbfixture::row("12'3-A391", 1, dbfixture::at(2024, 2, 23, 23, 59, 59), 5, "", "Выдох"),
+    dbfixture::row("100-A391", 4, dbfixture::at(2024, 3, 2, 0, 0, 1), 3, "", "Калибровка"),
+    dbfixture::row("9-A391", 6, dbfixture::at(2024, 2, 28), -1, "", "?"),
+    dbfixture::row("100-A391", 2, dbfixture::at(2024, 3, 1, 23, 59, 59), 1, "0.450"),
 };
 
 } // namespace
@@ -452,4 +452,4 @@ void TestMainFormList::screenshots()
 }
 
 PROMILOG_TEST_MAIN(TestMainFormList)
-#include "test_mainform_list.moc"
+#include "tst_mainform_list.moc"
