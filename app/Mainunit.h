@@ -131,12 +131,10 @@ public:
     void NumberSpeedButtonClick();
 
     // ---- Loading from the instrument (MainFormLoad.cpp) ---------------------
-    // Declarations of the load handlers go here.
     void LoadBitBtnClick();
 
     // ---- Printing (MainFormPrint.cpp) ---------------------------------------
-    // Declarations of the print handlers go here. The activation sequence
-    // asks LoadReportTemplate(templatePath) whether a template was loaded and
+    // The activation sequence asks LoadReportTemplate(templatePath) whether a template was loaded and
     // FormClose calls ClearReport when one was; unset, printing stays off.
     std::function<bool(const QString &templatePath)> LoadReportTemplate;
     std::function<void()> ClearReport;

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
-// Values written into Jet statements. Every text goes through jetQuoted(), so
+// Values written into Jet statements. Every text goes through quoted(), so
 // an apostrophe in an instrument number or a file name can never change the
 // shape of a statement.
 namespace jet {

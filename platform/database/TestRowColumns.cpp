@@ -6,10 +6,6 @@ namespace testcolumns {
 
 const char *const selectList = "Counter, DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode";
 
-namespace {
-const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-} // namespace
-
 QString dateTimeText(const QDateTime &dateTime)
 {
     if (!dateTime.isValid())
