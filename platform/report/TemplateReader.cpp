@@ -1,10 +1,10 @@
 #include "report/TemplateReader.h"
 
 #include "report/ReportError.h"
+#include "report/TemplateDecoding.h"
 #include "report/TemplateValues.h"
 
 #include <QPageSize>
-#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 using namespace templatevalues;
@@ -274,13 +274,6 @@ std::unique_ptr<ReportTemplate> parse(QXmlStreamReader &xml)
     return report;
 }
 
-bool isUtf8(const QByteArray &content)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8.decode(content);
-    return !utf8.hasError();
-}
-
 [[noreturn]] void throwXmlError(const QXmlStreamReader &xml)
 {
     throw ReportError(QStringLiteral("Файл повреждён или не является шаблоном отчёта "
@@ -293,19 +286,10 @@ bool isUtf8(const QByteArray &content)
 
 std::unique_ptr<ReportTemplate> readTemplate(const QByteArray &content)
 {
-    QXmlStreamReader xml(content);
+    QXmlStreamReader xml(decodeTemplate(content));
     auto report = parse(xml);
-    if (xml.hasError() && !isUtf8(content)) {
-        // Older designers wrote the system code page under a UTF-8 declaration.
-        QStringDecoder cp1251("windows-1251");
-        const QString decoded = cp1251.decode(content);
-        QXmlStreamReader retry(decoded);
-        report = parse(retry);
-        if (retry.hasError())
-            throwXmlError(retry);
-    } else if (xml.hasError()) {
+    if (xml.hasError())
         throwXmlError(xml);
-    }
     if (!report)
         throw ReportError(notATemplate());
     return report;

@@ -101,6 +101,32 @@ private slots:
         QVERIFY(!pageTexts.at(1).contains(QStringLiteral("Дата печати")));
     }
 
+    // A printer's name saved in the code page must not garble the rest.
+    void codePagePrinterNameKeepsRussianText()
+    {
+        QTemporaryDir dir;
+        QFile shipped(defaultTemplatePath());
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QByteArray content = shipped.readAll();
+        content.replace("<TfrxReport ", "<TfrxReport PrintOptions.Printer=\"Canon LBP2900 (\xEA\xEE\xEF\xE8\xFF 1)\" ");
+        const QString path = dir.filePath(QStringLiteral("report.fr3"));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::WriteOnly));
+        saved.write(content);
+        saved.close();
+
+        Report report;
+        QVERIFY(report.loadFromFile(path));
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), sampleTests(7));
+        report.addDataset(&data);
+        const QString pdf = dir.filePath(QStringLiteral("Promlog.pdf"));
+        writePdf(report.prepare(), pdf);
+        const QString text = QString::fromUtf8(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+        QVERIFY2(text.contains(QStringLiteral("Протокол результатов тестов")), qPrintable(text.left(300)));
+        QVERIFY(text.contains(QStringLiteral("Поверка")));
+        QVERIFY(text.contains(QStringLiteral("Прибор, зав. №")));
+    }
+
     // What the print dialog hands the printer: a page range, or all pages.
     void printerGetsTheChosenPages_data()
     {

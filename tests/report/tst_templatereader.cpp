@@ -170,11 +170,55 @@ private slots:
         QCOMPARE(objects[1]->fill, QColor(255, 0, 0));
     }
 
-    void windows1251UnderUtf8Declaration()
+    // Only a value that is not UTF-8 is read in the code page: the rest of
+    // the file keeps its Russian text.
+    void encodings_data()
     {
-        QByteArray content = wrap("<TfrxMemoView Text=\"\xCF\xF0\xEE\xF2\xEE\xEA\xEE\xEB\"/>");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("texts");
+        const QByteArray protocolCp1251("\xCF\xF0\xEE\xF2\xEE\xEA\xEE\xEB");
+        const QByteArray copyCp1251("\xEA\xEE\xEF\xE8\xFF");
+        QTest::newRow("code-page memo under a UTF-8 declaration")
+            << wrap("<TfrxMemoView Text=\"" + protocolCp1251 + "\"/>") << QStringList{QStringLiteral("Протокол")};
+        QTest::newRow("code-page printer name beside UTF-8 memos")
+            << wrap("<TfrxMemoView Text=\"Протокол\"/><TfrxMemoView Text=\"Прибор\"/>")
+                   .replace("<TfrxReport>", "<TfrxReport PrintOptions.Printer=\"Canon (" + copyCp1251 + " 1)\">")
+            << QStringList{QStringLiteral("Протокол"), QStringLiteral("Прибор")};
+        QTest::newRow("code-page memo beside a UTF-8 memo")
+            << wrap("<TfrxMemoView Text=\"" + protocolCp1251 + "\"/><TfrxMemoView Text=\"№ теста\"/>")
+            << QStringList{QStringLiteral("Протокол"), QStringLiteral("№ теста")};
+        QTest::newRow("whole file declared in the code page")
+            << wrap("<TfrxMemoView Text=\"" + protocolCp1251 + "\"/>").replace("utf-8", "windows-1251")
+            << QStringList{QStringLiteral("Протокол")};
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + wrap("<TfrxMemoView Text=\"Протокол\"/>")
+                                         << QStringList{QStringLiteral("Протокол")};
+        QTest::newRow("no declaration") << wrap("<TfrxMemoView Text=\"Протокол\"/>").mid(39)
+                                        << QStringList{QStringLiteral("Протокол")};
+    }
+    void encodings()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, texts);
         const auto report = readTemplate(content);
-        QCOMPARE(onlyObject(*report).text, QStringLiteral("Протокол"));
+        QStringList read;
+        for (const auto &object : report->pages.at(0)->bands.at(0)->objects)
+            read.append(object->text);
+        QCOMPARE(read, texts);
+    }
+
+    // A broken file is refused at the place of the fault, also after a value
+    // read in the code page.
+    void brokenMarkupNamesLineAndColumn()
+    {
+        const QByteArray content = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>\n"
+                                   "<TfrxReportPage Name=\"\xCF\xF0\">\n<TfrxMasterData Name=\"MasterData1\">\n"
+                                   "  <TfrxMemoView Text=\"x\" <\n</TfrxMasterData></TfrxReportPage></TfrxReport>";
+        try {
+            readTemplate(content);
+            QFAIL("no error raised");
+        } catch (const ReportError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("строка 5, позиция 26")), qPrintable(error.message()));
+        }
     }
 
     void unknownConstructsAreSkipped()
