@@ -2,6 +2,7 @@
 
 #include "app/DatePicker.h"
 #include "app/Guarded.h"
+#include "app/StatusPanels.h"
 #include "database/ListQuery.h"
 #include "grid/TestGrid.h"
 #include "messages/Messages.h"
@@ -20,11 +21,6 @@
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
-
-QString MainFormOptions::defaultTemplatePath()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("report.fr3"));
-}
 
 std::unique_ptr<QSettings> MainFormOptions::defaultSettings()
 {
@@ -167,6 +163,8 @@ void TMainForm::FormActivate()
     DeviceComboBox->setCurrentIndex(0);
     if (!ADOMainQuery->isOpen())
         ADOMainQuery->open();
+    if (!options_.startupNotice.isEmpty())
+        InfoStatusBar->setPanelText(2, options_.startupNotice);
 }
 
 void TMainForm::FormResize()
@@ -207,7 +205,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 QUrl TMainForm::makerPage()
 {
-    return QUrl(QStringLiteral("https://example.org/promilog/"));
+    return locations::guideUrl();
 }
 
 void TMainForm::URLLabelMouseEnter()

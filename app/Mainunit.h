@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/Database.h"
+#include "locations/Locations.h"
 #include "database/ListStatement.h"
 #include "database/ScratchQuery.h"
 #include "grid/TestListModel.h"
@@ -34,12 +35,13 @@ using SettingsFactory = std::function<std::unique_ptr<QSettings>()>;
 // Where the main window finds its files and settings; tests point these at
 // temporary ones.
 struct MainFormOptions {
-    QString databasePath = Database::defaultPath();
-    QString templatePath = defaultTemplatePath();
+    QString databasePath = locations::databaseFile().path;
+    QString templatePath = locations::templatePath();
     SettingsFactory settings = defaultSettings;
     std::function<QDate()> today = &QDate::currentDate;
+    // Shown once in the status bar when the window is first prepared.
+    QString startupNotice;
 
-    static QString defaultTemplatePath();  // report.fr3 beside the executable
     static std::unique_ptr<QSettings> defaultSettings();
 };
 

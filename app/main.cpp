@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/FirstStart.h"
 #include "app/Guarded.h"
 #include "app/Inputnumberunit.h"
 #include "app/Loadunit.h"
@@ -20,7 +21,9 @@ int main(int argc, char **argv)
     runGuarded(nullptr, [&] {
         // Created in this order and kept until the end; the two dialogs are
         // only ever shown modally over the main window and keep their state.
-        TMainForm mainForm;
+        MainFormOptions options;
+        options.startupNotice = createDatabaseOnFirstStart(locations::databaseFile());
+        TMainForm mainForm(options);
         auto *inputNumberForm = new TInputNumberForm(&mainForm);
         auto *loadForm = new TLoadForm(&mainForm);
         mainForm.InputNumberForm = inputNumberForm;

@@ -3,16 +3,18 @@
 # headers its sources include, so a wrong dependency fails at configure time.
 
 set(PROMILOG_LAYER_serial     serial)
+set(PROMILOG_LAYER_locations  locations)
 set(PROMILOG_LAYER_instrument instrument serial)
 set(PROMILOG_LAYER_database   database instrument serial)
 set(PROMILOG_LAYER_report     report database instrument serial messages)
 set(PROMILOG_LAYER_messages   messages)
 set(PROMILOG_LAYER_grid       grid report database instrument serial messages)
-set(PROMILOG_LAYER_app        app grid report database instrument serial messages)
+set(PROMILOG_LAYER_app        app grid report database instrument serial messages locations)
 set(PROMILOG_LAYER_sim        sim serial)
-set(PROMILOG_LAYER_cli        cli report database instrument serial)
+set(PROMILOG_LAYER_cli        cli report database instrument serial locations)
 
 set(PROMILOG_QT_serial     Core SerialPort)
+set(PROMILOG_QT_locations  Core)
 set(PROMILOG_QT_instrument Core)
 set(PROMILOG_QT_database   Core Sql)
 set(PROMILOG_QT_report     Core Gui PrintSupport Widgets)
@@ -23,7 +25,7 @@ set(PROMILOG_QT_sim        Core SerialPort)
 set(PROMILOG_QT_cli        Core Gui Sql PrintSupport SerialPort)
 
 set(PROMILOG_QT_MODULES Core Gui Widgets Sql PrintSupport SerialPort Test)
-set(PROMILOG_PROJECT_PREFIXES app grid report database instrument serial messages)
+set(PROMILOG_PROJECT_PREFIXES app grid report database instrument serial messages locations)
 
 # promilog_layer(<target> <layer>)
 function(promilog_layer target layer)

@@ -3,7 +3,6 @@
 #include "database/DatabaseError.h"
 
 #include <QAtomicInt>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,11 +95,6 @@ Database::Database(const QString &path)
 Database::~Database()
 {
     close();
-}
-
-QString Database::defaultPath()
-{
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("prom.mdb"));
 }
 
 void Database::create(const QString &path)

@@ -13,8 +13,6 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // prom.mdb in the folder of the running executable.
-    static QString defaultPath();
     // Creates an empty database with table Tests and its indexes; refuses an
     // existing file. Throws DatabaseError.
     static void create(const QString &path);

@@ -350,13 +350,14 @@ void TestMainFormFrame::linkLabelHoverAndClick()
     QVERIFY(!label->font().underline());
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::blue));
 
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openedUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
     openedUrls_.clear();
     main.show();
     QTest::mouseClick(label, Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(openedUrls_, QList<QUrl>{TMainForm::makerPage()});
-    QVERIFY(!TMainForm::makerPage().host().isEmpty());
+    // The link opens the user guide shipped with the program.
+    QVERIFY2(QFileInfo::exists(TMainForm::makerPage().toLocalFile()), qPrintable(TMainForm::makerPage().toString()));
 }
 
 void TestMainFormFrame::escapingErrorsShowTheStandardBox_data()

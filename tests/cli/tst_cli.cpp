@@ -95,7 +95,6 @@ void TestCli::listRefusesBadInput_data()
                                       << QStringLiteral("Не удалось открыть базу данных");
     QTest::newRow("not a database") << QStringList{"--db", QStringLiteral(__FILE__)}
                                     << QStringLiteral("не является базой данных");
-    QTest::newRow("no --db") << QStringList{"--device", "1-A391"} << QStringLiteral("Использование");
     QTest::newRow("stray argument") << QStringList{"--db", db_, "extra"} << QStringLiteral("Использование");
     QTest::newRow("only one date") << QStringList{"--db", db_, "--from", "2016-05-12"} << QStringLiteral("вместе");
     QTest::newRow("bad date") << QStringList{"--db", db_, "--from", "12.05.2016", "--to", "2016-05-18"}

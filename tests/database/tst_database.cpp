@@ -22,7 +22,6 @@ private slots:
     void openRejects_data();
     void openRejects();
     void secondConnectionIsRefused();
-    void defaultPathIsBesideTheExecutable();
 
 private:
     QTemporaryDir dir_;
@@ -164,11 +163,6 @@ void TestDatabase::secondConnectionIsRefused()
     first.close();
     second.open();
     QVERIFY(second.isOpen());
-}
-
-void TestDatabase::defaultPathIsBesideTheExecutable()
-{
-    QCOMPARE(Database::defaultPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/prom.mdb"));
 }
 
 PROMILOG_TEST_MAIN(TestDatabase)

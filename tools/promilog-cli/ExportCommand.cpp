@@ -1,4 +1,5 @@
 #include "BadArguments.h"
+#include "DatabaseOption.h"
 #include "Commands.h"
 #include "FilteredList.h"
 
@@ -15,14 +16,13 @@ int exportCommand(const QStringList &args)
 {
     QTextStream err(stderr);
     QCommandLineParser parser;
-    const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
-    parser.addOption(dbOption);
+    const DatabaseOption dbOption;
+    dbOption.addTo(parser);
     const FilterOptions filterOptions;
     filterOptions.addTo(parser);
     const QString usage = QStringLiteral(
-        "Использование: promilog-cli export --db FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT\n");
-    if (!parser.parse(QStringList{QStringLiteral("export")} + args) || parser.positionalArguments().size() != 1
-        || !parser.isSet(dbOption)) {
+        "Использование: promilog-cli export [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT\n");
+    if (!parser.parse(QStringList{QStringLiteral("export")} + args) || parser.positionalArguments().size() != 1) {
         return badArguments(parser, usage);
     }
     FilterState filter;
@@ -33,7 +33,7 @@ int exportCommand(const QStringList &args)
 
     try {
         // Like the window: nothing is exported when the list would be empty.
-        FilteredList filtered(parser.value(dbOption), filter);
+        FilteredList filtered(dbOption.path(parser), filter);
         if (filtered.list.recordCount() == 0) {
             err << exchange::noDataText() << '\n';
             return 1;

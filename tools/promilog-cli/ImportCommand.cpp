@@ -1,4 +1,5 @@
 #include "BadArguments.h"
+#include "DatabaseOption.h"
 #include "Commands.h"
 
 #include "database/Database.h"
@@ -12,14 +13,13 @@ int importCommand(const QStringList &args)
 {
     QTextStream err(stderr);
     QCommandLineParser parser;
-    const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
-    parser.addOption(dbOption);
-    if (!parser.parse(QStringList{QStringLiteral("import")} + args) || parser.positionalArguments().size() != 1
-        || !parser.isSet(dbOption)) {
-        return badArguments(parser, QStringLiteral("Использование: promilog-cli import --db FILE IN\n"));
+    const DatabaseOption dbOption;
+    dbOption.addTo(parser);
+    if (!parser.parse(QStringList{QStringLiteral("import")} + args) || parser.positionalArguments().size() != 1) {
+        return badArguments(parser, QStringLiteral("Использование: promilog-cli import [--db FILE] IN\n"));
     }
     try {
-        Database database(parser.value(dbOption));
+        Database database(dbOption.path(parser));
         database.open();
         const ExchangeOutcome outcome = exchange::importTests(database, parser.positionalArguments().constFirst());
         QTextStream(outcome.succeeded() ? stdout : stderr) << outcome.text << '\n';

@@ -1,4 +1,5 @@
 #include "BadArguments.h"
+#include "DatabaseOption.h"
 #include "Commands.h"
 #include "FilteredList.h"
 #include "TestLine.h"
@@ -15,14 +16,13 @@ int listCommand(const QStringList &args)
 {
     QTextStream err(stderr);
     QCommandLineParser parser;
-    const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
-    parser.addOption(dbOption);
+    const DatabaseOption dbOption;
+    dbOption.addTo(parser);
     const FilterOptions filterOptions;
     filterOptions.addTo(parser);
     const QString usage
-        = QStringLiteral("Использование: promilog-cli list --db FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]\n");
-    if (!parser.parse(QStringList{QStringLiteral("list")} + args) || !parser.positionalArguments().isEmpty()
-        || !parser.isSet(dbOption)) {
+        = QStringLiteral("Использование: promilog-cli list [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]\n");
+    if (!parser.parse(QStringList{QStringLiteral("list")} + args) || !parser.positionalArguments().isEmpty()) {
         return badArguments(parser, usage);
     }
     FilterState filter;
@@ -30,7 +30,7 @@ int listCommand(const QStringList &args)
         return 1;
 
     try {
-        FilteredList listed(parser.value(dbOption), filter);
+        FilteredList listed(dbOption.path(parser), filter);
         const ListQuery &list = listed.list;
         QTextStream out(stdout);
         for (int i = 0; i < list.recordCount(); ++i)

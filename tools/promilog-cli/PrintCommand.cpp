@@ -1,8 +1,10 @@
 #include "BadArguments.h"
+#include "DatabaseOption.h"
 #include "Commands.h"
 #include "FilteredList.h"
 
 #include "database/DatabaseError.h"
+#include "locations/Locations.h"
 #include "database/ListStatement.h"
 #include "report/ListQueryDataset.h"
 #include "report/PdfOutput.h"
@@ -19,7 +21,7 @@
 namespace {
 
 const QString Usage = QStringLiteral(
-    "Использование: promilog-cli print --db FILE --template FILE [--device ID] "
+    "Использование: promilog-cli print [--db FILE] [--template FILE] [--device ID] "
     "[--from YYYY-MM-DD --to YYYY-MM-DD] (--pdf OUT | --xlsx OUT)\n");
 
 } // namespace
@@ -30,15 +32,15 @@ int printCommand(const QStringList &args)
 {
     QTextStream err(stderr);
     QCommandLineParser parser;
-    const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
+    const DatabaseOption dbOption;
     const QCommandLineOption templateOption(QStringLiteral("template"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption pdfOption(QStringLiteral("pdf"), QString(), QStringLiteral("OUT"));
     const QCommandLineOption xlsxOption(QStringLiteral("xlsx"), QString(), QStringLiteral("OUT"));
-    parser.addOptions({dbOption, templateOption, pdfOption, xlsxOption});
+    dbOption.addTo(parser);
+    parser.addOptions({templateOption, pdfOption, xlsxOption});
     const FilterOptions filterOptions;
     filterOptions.addTo(parser);
     if (!parser.parse(QStringList{QStringLiteral("print")} + args) || !parser.positionalArguments().isEmpty()
-        || !parser.isSet(dbOption) || !parser.isSet(templateOption)
         || parser.isSet(pdfOption) == parser.isSet(xlsxOption)) {
         return badArguments(parser, Usage);
     }
@@ -49,9 +51,11 @@ int printCommand(const QStringList &args)
     }
 
     try {
+        const QString templatePath
+            = parser.isSet(templateOption) ? parser.value(templateOption) : locations::templatePath();
         Report report;
-        if (!report.loadFromFile(parser.value(templateOption))) {
-            err << "Нет файла шаблона " << parser.value(templateOption) << '\n';
+        if (!report.loadFromFile(templatePath)) {
+            err << "Нет файла шаблона " << templatePath << '\n';
             return 1;
         }
         ReportBand *data = report.findBand(QStringLiteral("MasterData1"));
@@ -61,7 +65,7 @@ int printCommand(const QStringList &args)
             return 1;
         }
 
-        FilteredList filtered(parser.value(dbOption), filter);
+        FilteredList filtered(dbOption.path(parser), filter);
         ListQuery &list = filtered.list;
         ListQueryDataset listed(list, QStringLiteral("frxMainDBDataset"));
         UserDataset selected(QStringLiteral("frxMainUserDataSet"));

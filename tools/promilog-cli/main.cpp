@@ -17,10 +17,10 @@ struct Command {
 const Command commands[] = {
     {"create-db", "create-db FILE", createDbCommand},
     {"download", "download --port PORT [--count N] [--db FILE]", downloadCommand},
-    {"list", "list --db FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]", listCommand},
-    {"export", "export --db FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT", exportCommand},
-    {"import", "import --db FILE IN", importCommand},
-    {"print", "print --db FILE --template FILE [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] (--pdf OUT | --xlsx OUT)", printCommand},
+    {"list", "list [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]", listCommand},
+    {"export", "export [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT", exportCommand},
+    {"import", "import [--db FILE] IN", importCommand},
+    {"print", "print [--db FILE] [--template FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] (--pdf OUT | --xlsx OUT)", printCommand},
 };
 
 int usage()

@@ -1,0 +1,8 @@
+#include "DatabaseOption.h"
+
+#include "locations/Locations.h"
+
+QString DatabaseOption::path(const QCommandLineParser &parser) const
+{
+    return parser.isSet(option_) ? parser.value(option_) : locations::databaseFile().path;
+}
