@@ -110,7 +110,8 @@ private slots:
         QTest::newRow("export with half a date range")
             << QStringList{QStringLiteral("export"), QStringLiteral("--db"), path(QStringLiteral("prom.mdb")),
                            QStringLiteral("--from"), QStringLiteral("2016-05-12"), path(QStringLiteral("half.mdb"))};
-        QTest::newRow("import without a database") << QStringList{QStringLiteral("import"), path(QStringLiteral("x.mdb"))};
+        QTest::newRow("import without a file")
+            << QStringList{QStringLiteral("import"), QStringLiteral("--db"), path(QStringLiteral("prom.mdb"))};
     }
 
     void refusesIncompleteCommands()
