@@ -15,7 +15,22 @@ quint8 sumOfInnerBytes(const QByteArray &bytes)
 }
 } // namespace
 
-InstrumentModel::InstrumentModel(InstrumentSetup setup) : setup_(std::move(setup)) {}
+InstrumentModel::InstrumentModel(InstrumentSetup setup) : setup_(std::move(setup))
+{
+    for (const serial::LoggedExchange &exchange : std::as_const(setup_.replay))
+        replies_[exchange.request].append(exchange.reply);
+}
+
+std::optional<QByteArray> InstrumentModel::replayed(const QByteArray &frame)
+{
+    QList<QByteArray> &queue = replies_[frame];
+    if (queue.isEmpty())
+        return std::nullopt;
+    const QByteArray reply = queue.takeFirst();
+    if (reply.isEmpty())
+        return std::nullopt;
+    return reply;
+}
 
 int InstrumentModel::ringCount() const
 {
@@ -66,7 +81,7 @@ QList<InstrumentModel::Received> InstrumentModel::feed(const QByteArray &bytes)
         item.isFrame = true;
         item.checksumOk = quint8(item.frame[4]) == sumOfInnerBytes(item.frame);
         if (item.checksumOk) {
-            item.reply = answer(item.frame);
+            item.reply = setup_.replaying ? replayed(item.frame) : answer(item.frame);
             item.asksForRecord = item.frame[1] == 'X';
         }
         received.append(item);

@@ -2,6 +2,8 @@
 
 #include "StoredTests.h"
 
+#include "serial/TransferLog.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -26,6 +28,11 @@ struct InstrumentSetup {
     QHash<QString, Fault> faults;
     QSet<int> invalidDateSlots;
     QSet<int> invalidTimeSlots;
+    // Replaying a transfer log: each request is answered with what the
+    // instrument of the log answered to it, in turn, and with silence once
+    // those answers are used up. The stored tests are then not consulted.
+    bool replaying = false;
+    QList<serial::LoggedExchange> replay;
 };
 
 // The instrument's side of the protocol: takes the bytes the program sends,
@@ -55,8 +62,11 @@ private:
     QByteArray recordReply(int slot) const;
     quint8 memoryByte(int address) const;
 
+    std::optional<QByteArray> replayed(const QByteArray &frame);
+
     InstrumentSetup setup_;
     QByteArray pending_;
+    QHash<QByteArray, QList<QByteArray>> replies_;
 };
 
 } // namespace sim

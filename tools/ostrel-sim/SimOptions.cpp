@@ -105,6 +105,9 @@ bool parseOptions(const QStringList &arguments, SimOptions &options, QString &er
         {QStringLiteral("byte-timing"), QStringLiteral("Send replies byte by byte at the pace of a 9600-baud line.")},
         {QStringLiteral("log"), QStringLiteral("Append every received frame, time-stamped, in hex to this file."),
          QStringLiteral("file")},
+        {QStringLiteral("replay"),
+         QStringLiteral("Answer as the instrument of this Promilog transfer log did, request by request."),
+         QStringLiteral("log")},
     });
     parser.process(arguments);
     if (!parser.positionalArguments().isEmpty()) {
@@ -183,6 +186,11 @@ bool parseOptions(const QStringList &arguments, SimOptions &options, QString &er
     options.timing.replyDelayMs = int(delay);
     options.timing.dropAfterRecords = int(dropAfter);
     options.timing.logPath = parser.value(QStringLiteral("log"));
+    if (parser.isSet(QStringLiteral("replay"))) {
+        setup.replaying = true;
+        if (!serial::readTransferLog(parser.value(QStringLiteral("replay")), setup.replay, error))
+            return false;
+    }
     return true;
 }
 
