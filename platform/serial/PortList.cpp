@@ -52,21 +52,61 @@ QStringList orderedPortNames(QStringList names)
     return names;
 }
 
+namespace {
+
+// The simulators' links that still lead to a live pseudo-terminal: one killed
+// without its clean-up leaves a link to nothing.
+QStringList announcedPorts()
+{
+    QStringList names;
+    const QDir announced(announcedPortsDir());
+    const auto links = announced.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo &link : links) {
+        if (link.isSymLink() && QFileInfo::exists(link.symLinkTarget()))
+            names.append(link.fileName());
+    }
+    return names;
+}
+
+} // namespace
+
 void ListComPorts(QStringList &ports)
 {
     QStringList names;
     const auto machinePorts = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : machinePorts)
         names.append(info.portName());
-    const QDir announced(announcedPortsDir());
-    const auto links = announced.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo &link : links) {
-        // A simulator killed without its clean-up leaves a link to nothing.
-        // Listed under the link's own short name: the port component finds it.
-        if (link.isSymLink() && QFileInfo::exists(link.symLinkTarget()) && !names.contains(link.fileName()))
-            names.append(link.fileName());
+    // Listed under the link's own short name: the port component finds it.
+    for (const QString &link : announcedPorts()) {
+        if (!names.contains(link))
+            names.append(link);
     }
     ports = orderedPortNames(names);
+}
+
+QString describePort(const QString &description, const QString &manufacturer)
+{
+    const QString what = description.trimmed();
+    const QString maker = manufacturer.trimmed();
+    if (maker.isEmpty() || what.contains(maker, Qt::CaseInsensitive))
+        return what;
+    if (what.isEmpty())
+        return maker;
+    return QStringLiteral("%1 (%2)").arg(what, maker);
+}
+
+QHash<QString, QString> portDescriptions()
+{
+    QHash<QString, QString> descriptions;
+    const auto machinePorts = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : machinePorts) {
+        const QString described = describePort(info.description(), info.manufacturer());
+        if (!described.isEmpty())
+            descriptions.insert(info.portName(), described);
+    }
+    for (const QString &link : announcedPorts())
+        descriptions.insert(link, QStringLiteral("имитатор прибора"));
+    return descriptions;
 }
 
 } // namespace serial

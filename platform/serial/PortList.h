@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,13 @@ bool portNameLess(const QString &a, const QString &b);
 // the announced pseudo-terminals under their link names, ordered as above.
 // Duplicates stay.
 void ListComPorts(QStringList &ports);
+
+// What the machine says each listed port is ("FT232R USB UART (FTDI)" for a
+// USB adapter, "имитатор прибора" for an announced simulator), by port name;
+// ports that say nothing are left out.
+QHash<QString, QString> portDescriptions();
+// A port's description and its maker, put together for the port list.
+QString describePort(const QString &description, const QString &manufacturer);
 
 // The same ordering and merging, for given names (what ListComPorts uses).
 QStringList orderedPortNames(QStringList names);

@@ -45,6 +45,24 @@ private slots:
         QTEST(serial::orderedPortNames(names), "expected");
     }
 
+    void describePort_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("manufacturer");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("adapter and maker") << "FT232R USB UART" << "FTDI" << "FT232R USB UART (FTDI)";
+        QTest::newRow("maker already named") << "Prolific PL2303 adapter" << "prolific" << "Prolific PL2303 adapter";
+        QTest::newRow("only the maker") << "" << "QinHeng Electronics" << "QinHeng Electronics";
+        QTest::newRow("nothing said") << "" << "" << "";
+        QTest::newRow("blanks only") << "  " << " " << "";
+    }
+    void describePort()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, manufacturer);
+        QTEST(serial::describePort(description, manufacturer), "expected");
+    }
+
     void announcedFolderFollowsRuntimeDir()
     {
         const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
@@ -69,7 +87,11 @@ private slots:
         QVERIFY(QFile::link(QStringLiteral("/nonexistent/pts/99"), folder + QStringLiteral("/ostrel3")));
         QStringList ports{QStringLiteral("left over")};
         serial::ListComPorts(ports);
+        const QHash<QString, QString> descriptions = serial::portDescriptions();
         qputenv("XDG_RUNTIME_DIR", previous);
+
+        QCOMPARE(descriptions.value(QStringLiteral("ostrel2")), QStringLiteral("имитатор прибора"));
+        QVERIFY(!descriptions.contains(QStringLiteral("ostrel3")));
 
         QVERIFY(!ports.contains(QStringLiteral("left over")));
         const qsizetype two = ports.indexOf(QStringLiteral("ostrel2"));
