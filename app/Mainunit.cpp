@@ -164,7 +164,7 @@ void TMainForm::FormActivate()
     if (!ADOMainQuery->isOpen())
         ADOMainQuery->open();
     if (!options_.startupNotice.isEmpty())
-        InfoStatusBar->setPanelText(2, options_.startupNotice);
+        InfoStatusBar->showNotice(options_.startupNotice);
 }
 
 void TMainForm::FormResize()

@@ -1,6 +1,12 @@
 #include "app/StatusPanels.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QTimer>
+
+namespace {
+constexpr int NoticeMs = 20000;
+}
 
 StatusPanels::StatusPanels(QWidget *parent)
     : QFrame(parent)
@@ -18,6 +24,44 @@ StatusPanels::StatusPanels(QWidget *parent)
         left += widths[panel];
         panels_[panel] = label;
     }
+    notice_ = new QLabel(this);
+    notice_->setFrameShape(QFrame::Panel);
+    notice_->setFrameShadow(QFrame::Sunken);
+    notice_->setIndent(2);
+    notice_->setAutoFillBackground(true);
+    notice_->installEventFilter(this);
+    notice_->hide();
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setSingleShot(true);
+    connect(noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
+}
+
+void StatusPanels::showNotice(const QString &text)
+{
+    notice_->setText(text);
+    notice_->setToolTip(text);
+    notice_->setGeometry(0, 0, width(), height());
+    notice_->show();
+    notice_->raise();
+    noticeTimer_->start(NoticeMs);
+}
+
+QString StatusPanels::notice() const
+{
+    return notice_->isVisible() ? notice_->text() : QString();
+}
+
+void StatusPanels::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    notice_->setGeometry(0, 0, width(), height());
+}
+
+bool StatusPanels::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == notice_ && event->type() == QEvent::MouseButtonRelease)
+        notice_->hide();
+    return QFrame::eventFilter(watched, event);
 }
 
 QString StatusPanels::panelText(int panel) const

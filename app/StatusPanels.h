@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+class QTimer;
+
 class QLabel;
 
 // A status bar of three text panels 200, 300 and 500 pixels wide; panels
@@ -15,6 +17,19 @@ public:
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
 
+    // A message about the program itself (a database created, a copy that
+    // could not be written) over the whole bar, since at the window's design
+    // width the third panel is mostly cut off; it goes after a while or on a
+    // click and the panels show again.
+    void showNotice(const QString &text);
+    QString notice() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QLabel *panels_[PanelCount];
+    QLabel *notice_;
+    QTimer *noticeTimer_;
 };

@@ -86,7 +86,13 @@ void TestFirstStart::theNoticeReachesTheStatusBar()
     TMainForm main(options);
     main.show();
     QVERIFY(QTest::qWaitFor([&] { return main.activationDone(); }, 10000));
-    QCOMPARE(main.findChild<StatusPanels *>()->panelText(2), options.startupNotice);
+    StatusPanels *bar = main.findChild<StatusPanels *>();
+    QCOMPARE(bar->notice(), options.startupNotice);
+    // Over the whole bar, so it is read at the window's design width too.
+    QCOMPARE(bar->childAt(bar->width() / 4, bar->height() / 2)->property("text").toString(), options.startupNotice);
+    QTest::mouseClick(bar->childAt(bar->width() / 4, bar->height() / 2), Qt::LeftButton);
+    QCOMPARE(bar->notice(), QString());
+    QVERIFY(bar->panelText(0).startsWith(QStringLiteral("Показано записей")));
 }
 
 PROMILOG_TEST_MAIN(TestFirstStart)
