@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/AccessReaderProcess.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -34,20 +36,20 @@ struct AccessTable {
     int columnIndex(const QString &name) const; // case-insensitive; -1 when absent
 };
 
-// Reads tables of a Jet 3 or Jet 4 file through libmdb. Read-only; the file
-// is never changed. Throws DatabaseError when the file cannot be read.
+// Reads tables of a Jet 3 or Jet 4 file through the reader process, within
+// the limits given. Read-only; the file is never changed. Throws
+// DatabaseError when the file cannot be read, whatever went wrong in the
+// reader.
 class AccessReader {
 public:
-    explicit AccessReader(const QString &path);
-    ~AccessReader();
-    AccessReader(const AccessReader &) = delete;
-    AccessReader &operator=(const AccessReader &) = delete;
+    explicit AccessReader(const QString &path, const AccessReaderLimits &limits = {});
 
-    QStringList tableNames() const; // user tables only
+    QStringList tableNames() const { return tableNames_; } // user tables only
     bool hasTable(const QString &name) const; // case-insensitive, like Jet
     AccessTable readTable(const QString &name) const;
 
 private:
-    struct Impl;
-    Impl *d;
+    QString path_;
+    AccessReaderLimits limits_;
+    QStringList tableNames_;
 };

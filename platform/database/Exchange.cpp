@@ -5,7 +5,9 @@
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "database/ExchangeStatements.h"
+#include "database/ExportTarget.h"
 #include "database/ScratchQuery.h"
+#include "database/UntrustedSqlite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -145,7 +147,8 @@ ExchangeOutcome exportTests(Database &database, const FilterState &filter, const
 {
     ExchangeOutcome outcome;
     // Deleting the open database would succeed on Linux and lose every test.
-    if (isOpenDatabase(database, fileName) || (QFileInfo::exists(fileName) && !QFile::remove(fileName))) {
+    if (isOpenDatabase(database, fileName) || !mayReplaceExportTarget(fileName)
+        || (QFileInfo::exists(fileName) && !QFile::remove(fileName))) {
         outcome.status = ExchangeOutcome::Status::CannotCreate;
         outcome.text = cannotCreateText();
         return outcome;
@@ -181,8 +184,12 @@ ExchangeOutcome importTests(Database &database, const QString &fileName)
     }
     return runImport(database, [&](ScratchQuery &scratch) {
         switch (detectFileKind(fileName)) {
-        case ExchangeFileKind::Sqlite:
+        case ExchangeFileKind::Sqlite: {
+            untrusted::checkExchangeFile(fileName);
+            database.open();
+            const untrusted::Guard guard(database.connection());
             return scratch.execute(importStatement(fileName));
+        }
         case ExchangeFileKind::Jet3:
         case ExchangeFileKind::Jet4:
             return fillScratchTable(database, importedRows(AccessReader(fileName).readTable(QStringLiteral("TestsExport"))));

@@ -23,18 +23,22 @@ QString appendStatement()
     // Fields are named rather than copied with ExportTable.*: Counter stays
     // with the database (the other workplace's values would collide with
     // ours), and a TestsExport whose fields come in another order still
-    // lands in the right columns.
+    // lands in the right columns. A test is known when its fields match
+    // whatever the sending workplace's settings: the instrument number in
+    // any letter case (Tests.DeviceID compares without case), the result
+    // with either decimal separator, and a missing field matching a missing
+    // one, so the same file imported twice adds nothing the second time.
     const QString gap = QStringLiteral(" \t\t\t\t\t\t\t\t  ");
     return QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
                           "  \t\t\t\t\t\t\t\t  "
                           "SELECT ExportTable.DeviceID, ExportTable.SerialNo, ExportTable.DateTime,"
                           " ExportTable.AlcoholContent, ExportTable.ResultCode, ExportTable.TestMode")
            + gap + QStringLiteral("FROM ExportTable LEFT JOIN Tests ON") + gap
-           + QStringLiteral("(ExportTable.SerialNo = Tests.SerialNo) AND") + gap
-           + QStringLiteral("(ExportTable.DeviceID = Tests.DeviceID) AND") + gap
-           + QStringLiteral("(ExportTable.DateTime = Tests.DateTime) AND") + gap
-           + QStringLiteral("(ExportTable.AlcoholContent = Tests.AlcoholContent)") + gap
-           + QStringLiteral("WHERE (Tests.Counter Is Null);");
+           + QStringLiteral("(Tests.SerialNo IS ExportTable.SerialNo) AND") + gap
+           + QStringLiteral("(Tests.DeviceID IS ExportTable.DeviceID) AND") + gap
+           + QStringLiteral("(Tests.DateTime IS ExportTable.DateTime) AND") + gap
+           + QStringLiteral("(replace(Tests.AlcoholContent, ',', '.') IS replace(ExportTable.AlcoholContent, ',', '.'))")
+           + gap + QStringLiteral("WHERE (Tests.Counter Is Null);");
 }
 
 QString dropScratchStatement()

@@ -71,10 +71,14 @@ qsizetype matchingParen(const Tokens &tokens, qsizetype open)
     fail(QStringLiteral("не закрыта скобка"));
 }
 
+// Date functions nest within one another only a few levels in any statement
+// a person writes; a bound keeps the recursion below off the stack's end.
+constexpr int MaxDateFunctionNesting = 32;
+
 // DateValue(x) and TimeValue(x) over the "YYYY-MM-DD HH:MM:SS" column text:
 // the day at midnight, so it compares with a #date# literal, and the time of
 // day, compared with a quoted time text.
-Tokens rewriteDateFunctions(const Tokens &in)
+Tokens rewriteDateFunctions(const Tokens &in, int nesting = 0)
 {
     Tokens out;
     for (qsizetype i = 0; i < in.size(); ++i) {
@@ -88,8 +92,10 @@ Tokens rewriteDateFunctions(const Tokens &in)
                 normaliseTime(out.last());
             continue;
         }
+        if (nesting >= MaxDateFunctionNesting)
+            fail(QStringLiteral("слишком глубоко вложены функции %1").arg(t.text));
         const qsizetype close = matchingParen(in, i + 1);
-        const Tokens argument = rewriteDateFunctions(in.mid(i + 2, close - i - 2));
+        const Tokens argument = rewriteDateFunctions(in.mid(i + 2, close - i - 2), nesting + 1);
         if (argument.isEmpty())
             fail(QStringLiteral("пустой аргумент %1").arg(t.text));
         if (isDate) {

@@ -4,6 +4,7 @@
 #include "database/DatabaseError.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -42,6 +43,25 @@ private:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("maker"));
         return path;
+    }
+
+    static QByteArray fixtureBytes(const char *name)
+    {
+        QFile file(fixture(name));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", name);
+        return file.readAll();
+    }
+
+    static QByteArray patched(QByteArray content, int offset, const QByteArray &bytes)
+    {
+        return content.replace(offset, bytes.size(), bytes);
+    }
+
+    static QByteArray readBack(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     static QVariant cell(const AccessTable &table, int row, const char *column)
@@ -244,6 +264,75 @@ private slots:
         const AccessReader reader(fixture("nwind.mdb"));
         QVERIFY(!reader.hasTable(QStringLiteral("TestsExport")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, reader.readTable(QStringLiteral("TestsExport")));
+    }
+
+    // Damaged Access files, made from the fixtures. libmdb reads them in the
+    // reader process: whatever it does there, the import gets an error within
+    // the limits and the program goes on.
+    void refusesDamagedFilesWithinItsLimits_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("table");
+        const QByteArray jet4 = fixtureBytes("DateTestDatabase.mdb");
+        // The table definition of DateTest is page 18 of 4096 bytes.
+        constexpr int dateTestDefinition = 18 * 4096;
+        QTest::newRow("table claiming 300 columns")
+            << patched(jet4, dateTestDefinition + 0x2d, QByteArray("\x2c\x01", 2)) << QStringLiteral("DateTest");
+        // DateTimeCol's definition starts at 0x58; its length field 23 bytes in.
+        QTest::newRow("date column one byte wide")
+            << patched(jet4, dateTestDefinition + 0x58 + 23, QByteArray("\x01\x00", 2)) << QStringLiteral("DateTest");
+        // With this run of pages gone, libmdb's catalogue reading grows
+        // without bound (half a gigabyte in a second and a half).
+        QTest::newRow("catalogue growing without bound") << QByteArray(jet4).remove(149728, 62124) << QString();
+    }
+
+    void refusesDamagedFilesWithinItsLimits()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, table);
+        const QString path = writeFile(QStringLiteral("damaged.mdb"), content);
+        AccessReaderLimits limits;
+        limits.cpuSeconds = 5;
+        limits.wallSeconds = 20;
+        limits.memoryBytes = qint64(256) << 20;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            const AccessReader reader(path, limits);
+            QVERIFY(!table.isEmpty());
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, reader.readTable(table));
+        } catch (const DatabaseError &error) {
+            QVERIFY(table.isEmpty());
+            QCOMPARE(error.message(), QStringLiteral("Не удаётся прочитать файл Access \"%1\"").arg(path));
+        }
+        QVERIFY(clock.elapsed() < 20000);
+        QCOMPARE(readBack(path), content);
+    }
+
+    // Jet 3 keeps its text in the writer's code page, named in the (scrambled)
+    // header; files that name none come from our own workplaces.
+    void readsJet3TextInTheCodePageOfTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Western European, as written") << QByteArray("\xe4\x04", 2) << QStringLiteral("Umsätze");
+        QTest::newRow("Cyrillic") << QByteArray("\xe3\x04", 2) << QStringLiteral("Umsдtze");
+        QTest::newRow("none named") << QByteArray("\x00\x00", 2) << QStringLiteral("Umsдtze");
+    }
+
+    void readsJet3TextInTheCodePageOfTheFile()
+    {
+        QFETCH(QByteArray, codePage);
+        QFETCH(QString, name);
+        // The header's scrambling is a fixed XOR, so the stored bytes change
+        // by what the plain ones change by; nwind.mdb names 1252 (e4 04).
+        QByteArray content = fixtureBytes("nwind.mdb");
+        const QByteArray written("\xe4\x04", 2);
+        for (int i = 0; i < 2; ++i)
+            content[0x3c + i] = char(content.at(0x3c + i) ^ written.at(i) ^ codePage.at(i));
+        const AccessReader reader(writeFile(QStringLiteral("codepage.mdb"), content));
+        QVERIFY2(reader.tableNames().contains(name), qPrintable(reader.tableNames().join(QLatin1Char(','))));
+        QVERIFY(!reader.readTable(name).rows.isEmpty());
     }
 };
 

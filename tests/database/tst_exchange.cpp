@@ -7,10 +7,12 @@
 #include "database/ExchangeStatements.h"
 #include "database/ScratchQuery.h"
 #include "database/TestRowColumns.h"
+#include "database/UntrustedSqlite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QRegularExpression>
@@ -156,7 +158,7 @@ private slots:
         QCOMPARE(importStatement(QStringLiteral("/home/o'neil/18.05.2016.mdb")),
                  QStringLiteral("SELECT * INTO ExportTable FROM TestsExport IN '/home/o''neil/18.05.2016.mdb'"));
         // Fields are named so that Counter stays with the receiving database;
-        // the rest is the append as the old workplaces sent it.
+        // the match is the old one made independent of the sender's settings.
         const QString append = appendStatement();
         const QString gap = QStringLiteral(" \t\t\t\t\t\t\t\t  ");
         QCOMPARE(append,
@@ -165,11 +167,11 @@ private slots:
                                 " ExportTable.DateTime, ExportTable.AlcoholContent, ExportTable.ResultCode,"
                                 " ExportTable.TestMode")
                      + gap + QStringLiteral("FROM ExportTable LEFT JOIN Tests ON") + gap
-                     + QStringLiteral("(ExportTable.SerialNo = Tests.SerialNo) AND") + gap
-                     + QStringLiteral("(ExportTable.DeviceID = Tests.DeviceID) AND") + gap
-                     + QStringLiteral("(ExportTable.DateTime = Tests.DateTime) AND") + gap
-                     + QStringLiteral("(ExportTable.AlcoholContent = Tests.AlcoholContent)") + gap
-                     + QStringLiteral("WHERE (Tests.Counter Is Null);"));
+                     + QStringLiteral("(Tests.SerialNo IS ExportTable.SerialNo) AND") + gap
+                     + QStringLiteral("(Tests.DeviceID IS ExportTable.DeviceID) AND") + gap
+                     + QStringLiteral("(Tests.DateTime IS ExportTable.DateTime) AND") + gap
+                     + QStringLiteral("(replace(Tests.AlcoholContent, ',', '.') IS replace(ExportTable.AlcoholContent, ',', '.'))")
+                     + gap + QStringLiteral("WHERE (Tests.Counter Is Null);"));
     }
 
     // The filtered tests, those numbered 0 included, reach an empty
@@ -225,8 +227,9 @@ private slots:
         QCOMPARE(rowsOf(*target).size(), 7);
     }
 
-    // ResultCode and TestMode take no part in the match; a null in a
-    // compared field never matches, so such a row comes in every time.
+    // ResultCode and TestMode take no part in the match. Instrument numbers
+    // match in any letter case, results with either decimal separator, and a
+    // missing field matches a missing one, so a second import adds nothing.
     void matchesOnFourFieldsOnly_data()
     {
         QTest::addColumn<QStringList>("inserts");
@@ -237,9 +240,17 @@ private slots:
                            QStringLiteral("2, '9-A391', 7, '2016-05-18 10:00:00', '0.000', 0, 'Авто'")}
             << 2 << 0;
         QTest::newRow("null result") << QStringList{QStringLiteral("1, '9-A391', 7, '2016-05-18 10:00:00', NULL, 0, 'Авто'")}
-                                     << 1 << 1;
+                                     << 1 << 0;
         QTest::newRow("null date/time") << QStringList{QStringLiteral("1, '9-A391', 7, NULL, '0.000', 0, 'Авто'")}
-                                        << 1 << 1;
+                                        << 1 << 0;
+        QTest::newRow("null instrument and number")
+            << QStringList{QStringLiteral("1, NULL, NULL, '2016-05-18 10:00:00', '0.000', 0, 'Авто'")} << 1 << 0;
+        QTest::newRow("known test with a decimal comma")
+            << QStringList{QStringLiteral("1, '123-A391', 2, '2016-05-12 00:00:00', '0,412', 1, 'Авто'")} << 0 << 0;
+        QTest::newRow("known test in lower case")
+            << QStringList{QStringLiteral("1, '123-a391', 2, '2016-05-12 00:00:00', '0.412', 1, 'Авто'")} << 0 << 0;
+        QTest::newRow("known test with another result")
+            << QStringList{QStringLiteral("1, '123-A391', 2, '2016-05-12 00:00:00', '0.413', 1, 'Авто'")} << 1 << 0;
         QTest::newRow("known test with another result code and mode")
             << QStringList{QStringLiteral("1, '123-A391', 1, '2016-05-11 23:59:59', '0.000', 5, 'Ручной'")} << 0 << 0;
         QTest::newRow("known test one second later")
@@ -335,12 +346,13 @@ private slots:
         QVERIFY(rows.last().alcoholContent.isNull());
         QVERIFY(rows.last().testMode.isNull());
 
+        // The row without a result matches its own copy from the first import.
         const ExchangeOutcome second = exchange::importAccessTable(*target, table);
-        QCOMPARE(second.text, QStringLiteral("Импортировано 3 записей. Из них новых 1."));
+        QCOMPARE(second.text, QStringLiteral("Импортировано 3 записей. Из них новых 0."));
 
         table.columns[2].name = QStringLiteral("Instrument");
         QCOMPARE(exchange::importAccessTable(*target, table).status, Status::ImportFailed);
-        QCOMPARE(rowsOf(*target).size(), sampleRows().size() + 3);
+        QCOMPARE(rowsOf(*target).size(), sampleRows().size() + 2);
         QVERIFY(!hasTable(*target, QStringLiteral("ExportTable")));
     }
 
@@ -502,6 +514,100 @@ private slots:
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("SEARCH Tests USING (COVERING )?INDEX"))), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("SCAN Tests")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("AUTOMATIC")), qPrintable(text));
+    }
+
+    // On Linux deleting needs only a writable folder: a protected file and a
+    // database another copy of the program holds must survive an export.
+    void refusesTargetsThatAreProtectedOrHeld_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("read-only file") << false;
+        QTest::newRow("database held by another workplace") << true;
+    }
+
+    void refusesTargetsThatAreProtectedOrHeld()
+    {
+        QFETCH(bool, held);
+        auto source = openWith(QStringLiteral("source.mdb"), sampleRows());
+        const QString target = path(QStringLiteral("shared.mdb"));
+        dbfixture::createWith(target, {dbfixture::row(QStringLiteral("9-A391"), 1, QStringLiteral("2016-06-01 09:00:00"))});
+        std::unique_ptr<Database> holder;
+        if (held) {
+            holder = std::make_unique<Database>(target);
+            holder->open();
+        } else {
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadUser));
+        }
+        QFile before(target);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        const ExchangeOutcome outcome = exchange::exportTests(*source, FilterState{}, target);
+        QCOMPARE(outcome.status, Status::CannotCreate);
+        QCOMPARE(outcome.text, QStringLiteral("Невозможно создать базу данных!"));
+        QFile after(target);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+        if (holder)
+            QCOMPARE(rowsOf(*holder).size(), 1);
+    }
+
+    // Exchange files come from strangers: a schema that never finishes,
+    // computes values or carries oversized ones is refused with the import's
+    // message, quickly, and leaves the database as it was.
+    void refusesHostileExchangeFiles_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        const QString columns = QStringLiteral("'9-A391' AS DeviceID, n AS SerialNo, '2016-06-01 09:00:00' AS DateTime,"
+                                               " '0.000' AS AlcoholContent, 0 AS ResultCode, 'Авто' AS TestMode");
+        QTest::newRow("view over an endless recursive query")
+            << QStringList{QStringLiteral("CREATE VIEW TestsExport AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL"
+                                          " SELECT n + 1 FROM r) SELECT %1 FROM r").arg(columns)};
+        QTest::newRow("plain view")
+            << QStringList{QStringLiteral("CREATE TABLE t (n INT)"), QStringLiteral("INSERT INTO t VALUES (1)"),
+                           QStringLiteral("CREATE VIEW TestsExport AS SELECT %1 FROM t").arg(columns)};
+        QTest::newRow("result computed by the file")
+            << QStringList{QStringLiteral("CREATE TABLE TestsExport (DeviceID TEXT, SerialNo INT, DateTime TEXT,"
+                                          " AlcoholContent AS (hex(zeroblob(400000000))), ResultCode INT, TestMode TEXT)"),
+                           QStringLiteral("INSERT INTO TestsExport (DeviceID, SerialNo) VALUES ('9-A391', 1)")};
+        QTest::newRow("field of 4 MB")
+            << QStringList{QStringLiteral("CREATE TABLE TestsExport (DeviceID TEXT, SerialNo INT, DateTime TEXT,"
+                                          " AlcoholContent TEXT, ResultCode INT, TestMode TEXT)"),
+                           QStringLiteral("INSERT INTO TestsExport VALUES ('9-A391', 1, '2016-06-01 09:00:00',"
+                                          " '0.000', 0, hex(zeroblob(2000000)))")};
+    }
+
+    void refusesHostileExchangeFiles()
+    {
+        QFETCH(QStringList, statements);
+        auto target = openWith(QStringLiteral("target.mdb"), sampleRows());
+        const QString file = path(QStringLiteral("hostile.mdb"));
+        dbfixture::execRaw(file, statements);
+        const ExchangeOutcome outcome = exchange::importTests(*target, file);
+        QCOMPARE(outcome.status, Status::ImportFailed);
+        QCOMPARE(outcome.text, QStringLiteral("Ошибка импорта данных!"));
+        QCOMPARE(fieldsOfAll(rowsOf(*target)), fieldsOfAll(sampleRows()));
+        QVERIFY(!hasTable(*target, QStringLiteral("ExportTable")));
+    }
+
+    // Whatever a file makes a statement do, it stops once its budget is
+    // spent, and the connection's settings come back afterwards.
+    void untrustedReadsStopAtTheirBudget()
+    {
+        auto target = openWith(QStringLiteral("target.mdb"), {});
+        const QString endless = QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)"
+                                               " SELECT count(*) FROM r");
+        {
+            const untrusted::Guard guard(target->connection(), std::chrono::milliseconds(200));
+            QSqlQuery query(target->connection());
+            QVERIFY(!query.exec(endless));
+            QVERIFY(query.lastError().isValid());
+        }
+        QSqlQuery query(target->connection());
+        QVERIFY(query.exec(QStringLiteral("SELECT length(hex(zeroblob(2000000)))")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 4000000);
     }
 };
 

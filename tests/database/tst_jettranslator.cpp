@@ -197,6 +197,10 @@ void TestJetTranslator::errors_data()
     QTest::newRow("TOP PERCENT") << QStringLiteral("SELECT TOP 5 PERCENT * FROM Tests");
     QTest::newRow("unclosed DateValue") << QStringLiteral("SELECT * FROM Tests WHERE DateValue(DateTime=#01/01/2016#");
     QTest::newRow("empty file name") << QStringLiteral("SELECT * INTO T IN '' FROM Tests");
+    // Once translated one level at a time on the stack: 5,000 levels ran off its end.
+    QTest::newRow("DateValue nested 5000 deep")
+        << QStringLiteral("SELECT * FROM Tests WHERE ") + QStringLiteral("DateValue(").repeated(5000)
+               + QStringLiteral("DateTime") + QStringLiteral(")").repeated(5000) + QStringLiteral(" = #01/01/2016#");
 }
 
 void TestJetTranslator::errors()
