@@ -7,7 +7,7 @@ packages=(g++ cmake make pkg-config ccache
           qt6-charts-dev libqt6sql6-psql libpq-dev postgresql
           fonts-liberation2 desktop-file-utils appstream lintian dpkg-dev file
           xvfb xauth openbox xdotool x11-utils poppler-utils fonts-dejavu-core unzip
-          clang libclang-rt-14-dev libfuzzer-14-dev
+          clang libclang-rt-14-dev libfuzzer-14-dev sqlite3
           fakeroot cmark-gfm librsvg2-bin)
 missing=()
 for p in "${packages[@]}"; do

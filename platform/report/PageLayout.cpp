@@ -1,5 +1,7 @@
 #include "report/PageLayout.h"
 
+#include "report/ReportError.h"
+#include "report/ReportLimits.h"
 #include "report/TextExpander.h"
 
 namespace {
@@ -80,6 +82,8 @@ private:
 
     void startPage()
     {
+        if (out_.pages.size() >= std::size_t(reportlimits::MaxPages))
+            throw ReportError(QStringLiteral("Отчёт не может быть длиннее %1 страниц.").arg(reportlimits::MaxPages));
         PreparedPage page;
         page.paperMillimetres = options_.paper ? options_.paper->paperMillimetres
                                                : QSizeF(page_->paperWidth, page_->paperHeight);
@@ -141,6 +145,9 @@ private:
                     pending_.push_back({out_.pages.size() - 1, page.items.size(), std::move(text)});
             }
             page.items.push_back(std::move(item));
+            if (++placedObjects_ > reportlimits::MaxPlacedObjects)
+                throw ReportError(QStringLiteral("Отчёт слишком велик: в нём больше %1 объектов.")
+                                      .arg(reportlimits::MaxPlacedObjects));
         }
         placed.endItem = int(page.items.size());
         page.bands.push_back(placed);
@@ -167,6 +174,7 @@ private:
     double y_ = 0;
     double limit_ = 0;
     int bandsAfterHeaders_ = 0;
+    std::size_t placedObjects_ = 0;
 };
 
 } // namespace

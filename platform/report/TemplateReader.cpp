@@ -1,6 +1,7 @@
 #include "report/TemplateReader.h"
 
 #include "report/ReportError.h"
+#include "report/ReportLimits.h"
 #include "report/TemplateDecoding.h"
 #include "report/TemplateValues.h"
 
@@ -22,9 +23,19 @@ public:
     {
         return has(name) ? raw(name).toString() : fallback;
     }
+    // A value outside its range refuses the whole template.
     double number(QLatin1String name, double fallback) const
     {
-        return templatevalues::number(raw(name)).value_or(fallback);
+        const std::optional<double> value = templatevalues::number(raw(name));
+        if (!value)
+            return fallback;
+        const reportlimits::Range range = reportlimits::rangeOf(name);
+        if (*value < range.lowest || *value > range.highest)
+            throw ReportError(QStringLiteral("Значение %1=\"%2\" в шаблоне отчёта вне допустимых пределов (от %3 до %4).")
+                                  .arg(name, raw(name).toString())
+                                  .arg(range.lowest)
+                                  .arg(range.highest));
+        return *value;
     }
     bool boolean(QLatin1String name, bool fallback) const
     {

@@ -67,13 +67,18 @@ bool writeXlsx(const PreparedReport &report, const QString &path, const ExportPr
     if (!workbook)
         fail(path, QStringLiteral("недостаточно памяти"));
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Отчёт");
+    // The export shows data only: no grid lines, and no line for a band
+    // whose texts are all empty.
+    worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
 
     lxw_row_t row = 0;
+    int bandsDone = 0;
     bool cancelled = false;
     lxw_error error = LXW_NO_ERROR;
     forEachDataBand(report, [&](const PreparedPage &page, const PlacedBand &band) {
         if (cancelled || error != LXW_NO_ERROR)
             return;
+        bool written = false;
         for (int i = band.firstItem; i < band.endItem && error == LXW_NO_ERROR; ++i) {
             const PreparedItem &item = page.items[std::size_t(i)];
             if (item.object->kind != ObjectKind::Memo || item.text.isEmpty())
@@ -83,10 +88,13 @@ bool writeXlsx(const PreparedReport &report, const QString &path, const ExportPr
                 continue;
             error = worksheet_write_string(sheet, row, lxw_col_t(column->second),
                                            item.text.toUtf8().constData(), nullptr);
+            written = true;
         }
-        ++row;
-        if (progress && (row % 1000 == 0 || int(row) == total))
-            cancelled = !progress(int(row), total);
+        if (written)
+            ++row;
+        ++bandsDone;
+        if (progress && (bandsDone % 1000 == 0 || bandsDone == total))
+            cancelled = !progress(bandsDone, total);
     });
     const lxw_error closed = workbook_close(workbook);
     // Only a file this export produced is removed; a failed close leaves

@@ -174,6 +174,9 @@ private slots:
         QTest::newRow("rounding carries into the next day") << 42508.0 + 86399.7 / 86400.0
                                                             << QDateTime(QDate(2016, 5, 19), QTime(0, 0));
         QTest::newRow("not a number") << std::nan("") << QDateTime();
+        // Once converted to a day count with undefined behaviour.
+        QTest::newRow("-1.5e107 days") << -1.5e107 << QDateTime();
+        QTest::newRow("beyond any calendar") << 1.0e300 << QDateTime();
     }
 
     void convertsAccessDateTimes()

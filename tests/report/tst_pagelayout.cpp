@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "report/PageLayout.h"
+#include "report/ReportError.h"
 #include "report/TemplateReader.h"
 
 namespace {
@@ -221,6 +222,32 @@ private slots:
         band->rowCount = 2;
         const PreparedReport report = layoutReport(source, DatasetList(), {});
         QCOMPARE(rowsPerPage(report), QList<int>{2});
+    }
+
+    // A list long enough for more pages than any printer takes ends in an
+    // error rather than a preview that fills the memory.
+    void reportsLongerThanThePageLimitAreRefused()
+    {
+        const QByteArray tall = R"(<TfrxReport><TfrxReportPage Name="Page1" PaperWidth="100" PaperHeight="100">
+  <TfrxMasterData Name="MasterData1" Height="1000" DataSet="frxMainDBDataset">
+   <TfrxMemoView Width="100" Height="20" Text="[frxMainDBDataset.&#34;SerialNo&#34;]"/>
+  </TfrxMasterData></TfrxReportPage></TfrxReport>)";
+        const std::shared_ptr<ReportTemplate> source = readTemplate(tall);
+        QList<MemoryDataset::Row> many(100001, MemoryDataset::Row{{QStringLiteral("SerialNo"), 1}});
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), many);
+        DatasetList datasets;
+        datasets.add(&data);
+        try {
+            layoutReport(source, datasets, {});
+            QFAIL("no error raised");
+        } catch (const ReportError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("100000")), qPrintable(error.message()));
+        }
+        many.removeLast();
+        MemoryDataset fits(QStringLiteral("frxMainDBDataset"), many);
+        DatasetList fitting;
+        fitting.add(&fits);
+        QCOMPARE(layoutReport(source, fitting, {}).pages.size(), std::size_t(100000));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "report/PagePainter.h"
 #include "report/PdfOutput.h"
 #include "report/ReportError.h"
+#include "report/TemplateReader.h"
 #include "report/XlsxExport.h"
 
 #include <QPrinter>
@@ -195,6 +196,30 @@ private slots:
         QCOMPARE(sheet.rows.last().value(2), QStringLiteral("100"));
         QVERIFY(sheet.allText);
         QVERIFY(!sheet.anyStyle);
+    }
+
+    // Data only: a band whose texts all came out empty takes no line, and
+    // the sheet shows no grid lines.
+    void spreadsheetLeavesOutEmptyLinesAndGridLines()
+    {
+        QTemporaryDir dir;
+        Report report;
+        report.setTemplate(readTemplate(R"(<TfrxReport><TfrxReportPage Name="Page1">
+  <TfrxMasterData Name="MasterData1" Height="20" DataSet="frxMainDBDataset">
+   <TfrxMemoView Width="100" Height="20" Text="[frxMainDBDataset.&#34;DeviceID&#34;]"/>
+  </TfrxMasterData></TfrxReportPage></TfrxReport>)"));
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"),
+                           {{{QStringLiteral("DeviceID"), QStringLiteral("101-A391")}},
+                            {{QStringLiteral("DeviceID"), QString()}},
+                            {{QStringLiteral("DeviceID"), QStringLiteral("102-A391")}}});
+        report.addDataset(&data);
+        const QString path = dir.filePath(QStringLiteral("Promlog.xlsx"));
+        QVERIFY(writeXlsx(report.prepare(), path));
+
+        const Sheet sheet = readSheet(path);
+        QCOMPARE(sheet.rows, (QList<QStringList>{{QStringLiteral("101-A391")}, {QStringLiteral("102-A391")}}));
+        const QByteArray xml = run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
+        QVERIFY2(xml.contains("showGridLines=\"0\""), xml.constData());
     }
 
     void cancelledExportLeavesNoFile()

@@ -274,6 +274,45 @@ private slots:
         }
     }
 
+    // Numbers no real template holds: printing a band two thousand million
+    // times, or converting 1e308 to an integer, must not follow.
+    void numbersOutOfRangeRefuseTheTemplate_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("attribute");
+        const QByteArray band = "<TfrxReport><TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"MasterData1\" ";
+        const QByteArray end = "/></TfrxReportPage></TfrxReport>";
+        QTest::newRow("RowCount 2147483647") << band + "RowCount=\"2147483647\"" + end << QStringLiteral("RowCount");
+        QTest::newRow("RowCount 1e12") << band + "RowCount=\"1e12\"" + end << QStringLiteral("RowCount");
+        QTest::newRow("negative RowCount") << band + "RowCount=\"-5\"" + end << QStringLiteral("RowCount");
+        QTest::newRow("PaperSize 1e308") << wrap({}, "PaperSize=\"1e308\"") << QStringLiteral("PaperSize");
+        QTest::newRow("font style 1e300") << wrap("<TfrxMemoView Font.Style=\"1e300\"/>") << QStringLiteral("Font.Style");
+        QTest::newRow("font of -1e9 pixels") << wrap("<TfrxMemoView Font.Height=\"-1e9\"/>") << QStringLiteral("Font.Height");
+        QTest::newRow("width of 1e200") << wrap("<TfrxMemoView Width=\"1e200\"/>") << QStringLiteral("Width");
+        QTest::newRow("margin of -1e7") << wrap({}, "LeftMargin=\"-1e7\"") << QStringLiteral("LeftMargin");
+    }
+    void numbersOutOfRangeRefuseTheTemplate()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, attribute);
+        try {
+            readTemplate(content);
+            QFAIL("no error raised");
+        } catch (const ReportError &error) {
+            QVERIFY2(error.message().contains(attribute + QLatin1Char('=')), qPrintable(error.message()));
+        }
+    }
+
+    void numbersAtTheEdgesOfTheirRangesAreRead()
+    {
+        const auto report = readTemplate(wrap("<TfrxMemoView Font.Style=\"15\" Font.Height=\"-2000\"/>",
+                                              "PaperSize=\"1000\""));
+        const ReportObject &memo = onlyObject(*report);
+        QVERIFY(memo.font.bold() && memo.font.italic() && memo.font.underline() && memo.font.strikeOut());
+        QCOMPARE(memo.font.pointSizeF(), 1500.0);
+        QCOMPARE(report->pages.at(0)->paperSize, 1000);
+    }
+
     void loadingFromFile()
     {
         QTemporaryDir dir;

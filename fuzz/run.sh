@@ -1,0 +1,49 @@
+#!/bin/bash
+# Builds the libFuzzer targets with clang (ASan+UBSan) into build-fuzz/ and
+# runs each for the given number of seconds (60 by default), seeded from the
+# project's own files. Any finding fails the run; its input is kept in
+# build-fuzz/findings/. Usage: fuzz/run.sh [seconds] [target...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  targets=(fuzz_instrument fuzz_jet_translator fuzz_template fuzz_access_reader fuzz_exchange_import)
+fi
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROMILOG_FUZZ=ON \
+  -DPROMILOG_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" promilog-access-reader
+
+seeds="$build/seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds"/{fuzz_instrument,fuzz_jet_translator,fuzz_template,fuzz_access_reader,fuzz_exchange_import}
+cp fuzz/seeds/instrument/* "$seeds/fuzz_instrument/"
+cp fuzz/seeds/jet_translator/* "$seeds/fuzz_jet_translator/"
+cp platform/report/report.fr3 "$seeds/fuzz_template/"
+if [ -f ../shared/fixtures/DateTestDatabase.mdb ]; then
+  cp ../shared/fixtures/DateTestDatabase.mdb "$seeds/fuzz_access_reader/"
+fi
+sqlite3 "$seeds/fuzz_exchange_import/exchange.mdb" \
+  "CREATE TABLE TestsExport (Counter INTEGER, DeviceID TEXT, SerialNo INTEGER, DateTime TEXT,
+                             AlcoholContent TEXT, ResultCode INTEGER, TestMode TEXT);
+   INSERT INTO TestsExport VALUES (1, '123-A391', 1, '2016-05-12 10:00:00', '0.412', 1, 'Авто');"
+
+findings="$build/findings"
+mkdir -p "$findings"
+status=0
+for target in "${targets[@]}"; do
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
+  echo "== $target: ${seconds} s"
+  # libmdb prints warnings for every damaged page; they are noise here.
+  if ! "$build/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=2 \
+       -artifact_prefix="$findings/$target-" -print_final_stats=1 "$corpus" "$seeds/$target" \
+       > "$build/$target.log" 2>&1; then
+    status=1
+    echo "!! $target: finding, see $build/$target.log and $findings/"
+  fi
+  grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$build/$target.log" || true
+done
+exit $status
