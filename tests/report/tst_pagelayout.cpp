@@ -228,10 +228,10 @@ private slots:
     // error rather than a preview that fills the memory.
     void reportsLongerThanThePageLimitAreRefused()
     {
-        const QByteArray tall = R"(<TfrxReport><TfrxReportPage Name="Page1" PaperWidth="100" PaperHeight="100">
-  <TfrxMasterData Name="MasterData1" Height="1000" DataSet="frxMainDBDataset">
-   <TfrxMemoView Width="100" Height="20" Text="[frxMainDBDataset.&#34;SerialNo&#34;]"/>
-  </TfrxMasterData></TfrxReportPage></TfrxReport>)";
+        const QByteArray tall = "<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"100\" PaperHeight=\"100\">"
+                                "<TfrxMasterData Name=\"MasterData1\" Height=\"1000\" DataSet=\"frxMainDBDataset\">"
+                                "<TfrxMemoView Width=\"100\" Height=\"20\" Text=\"[frxMainDBDataset.SerialNo]\"/>"
+                                "</TfrxMasterData></TfrxReportPage></TfrxReport>";
         const std::shared_ptr<ReportTemplate> source = readTemplate(tall);
         QList<MemoryDataset::Row> many(100001, MemoryDataset::Row{{QStringLiteral("SerialNo"), 1}});
         MemoryDataset data(QStringLiteral("frxMainDBDataset"), many);

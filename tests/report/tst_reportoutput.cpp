@@ -204,10 +204,10 @@ private slots:
     {
         QTemporaryDir dir;
         Report report;
-        report.setTemplate(readTemplate(R"(<TfrxReport><TfrxReportPage Name="Page1">
-  <TfrxMasterData Name="MasterData1" Height="20" DataSet="frxMainDBDataset">
-   <TfrxMemoView Width="100" Height="20" Text="[frxMainDBDataset.&#34;DeviceID&#34;]"/>
-  </TfrxMasterData></TfrxReportPage></TfrxReport>)"));
+        report.setTemplate(readTemplate("<TfrxReport><TfrxReportPage Name=\"Page1\">"
+                                        "<TfrxMasterData Name=\"MasterData1\" Height=\"20\" DataSet=\"frxMainDBDataset\">"
+                                        "<TfrxMemoView Width=\"100\" Height=\"20\" Text=\"[frxMainDBDataset.DeviceID]\"/>"
+                                        "</TfrxMasterData></TfrxReportPage></TfrxReport>"));
         MemoryDataset data(QStringLiteral("frxMainDBDataset"),
                            {{{QStringLiteral("DeviceID"), QStringLiteral("101-A391")}},
                             {{QStringLiteral("DeviceID"), QString()}},
