@@ -37,9 +37,16 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target: ${seconds} s"
+  extra=()
+  if [ "$target" = fuzz_access_reader ]; then
+    # libmdb can loop or grow without bound on a damaged catalogue; the import
+    # stops that with the reader process's limits, so here only memory errors
+    # count as findings and the rest is sat out in a child process.
+    extra=(-fork=1 -ignore_ooms=1 -ignore_timeouts=1)
+  fi
   # libmdb prints warnings for every damaged page; they are noise here.
   if ! "$build/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=2 \
-       -artifact_prefix="$findings/$target-" -print_final_stats=1 "$corpus" "$seeds/$target" \
+       "${extra[@]}" -artifact_prefix="$findings/$target-" -print_final_stats=1 "$corpus" "$seeds/$target" \
        > "$build/$target.log" 2>&1; then
     status=1
     echo "!! $target: finding, see $build/$target.log and $findings/"
