@@ -31,6 +31,7 @@ sqlite3 "$seeds/fuzz_exchange_import/exchange.mdb" \
    INSERT INTO TestsExport VALUES (1, '123-A391', 1, '2016-05-12 10:00:00', '0.412', 1, 'Авто');"
 
 findings="$build/findings"
+rm -rf "$findings"
 mkdir -p "$findings"
 status=0
 for target in "${targets[@]}"; do
@@ -45,9 +46,17 @@ for target in "${targets[@]}"; do
     extra=(-fork=1 -ignore_ooms=1 -ignore_timeouts=1)
   fi
   # libmdb prints warnings for every damaged page; they are noise here.
-  if ! "$build/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=2 \
-       "${extra[@]}" -artifact_prefix="$findings/$target-" -print_final_stats=1 "$corpus" "$seeds/$target" \
-       > "$build/$target.log" 2>&1; then
+  ran=0
+  "$build/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=2 \
+    "${extra[@]}" -artifact_prefix="$findings/$target-" -print_final_stats=1 "$corpus" "$seeds/$target" \
+    > "$build/$target.log" 2>&1 || ran=$?
+  # In fork mode the exit code also tells of the growth sat out, so only a
+  # kept crash input counts there.
+  if [ "$target" = fuzz_access_reader ]; then
+    ran=0
+    compgen -G "$findings/$target-crash-*" >/dev/null && ran=1
+  fi
+  if [ "$ran" != 0 ]; then
     status=1
     echo "!! $target: finding, see $build/$target.log and $findings/"
   fi
