@@ -312,6 +312,16 @@ private slots:
         QCOMPARE(readBack(path), content);
     }
 
+    // A reader that writes more than allowed is stopped, whatever the file.
+    void outputBeyondItsLimitIsRefused()
+    {
+        AccessReaderLimits limits;
+        limits.outputBytes = 4096;
+        const AccessReader reader(fixture("nwind.mdb"), limits);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, reader.readTable(QStringLiteral("Orders")));
+        QCOMPARE(reader.readTable(QStringLiteral("Shippers")).rows.size(), 3);
+    }
+
     // Jet 3 keeps its text in the writer's code page, named in the (scrambled)
     // header; files that name none come from our own workplaces.
     void readsJet3TextInTheCodePageOfTheFile_data()
