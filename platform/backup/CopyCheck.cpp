@@ -1,0 +1,166 @@
+#include "backup/CopyCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+namespace backup {
+
+namespace {
+
+// What the first 100 bytes of the file say about it, or why they are wrong.
+QString headerProblem(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("файл не читается (%1)").arg(file.errorString());
+    const QByteArray header = file.read(100);
+    if (header.size() == 0)
+        return QStringLiteral("файл пуст");
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return QStringLiteral("файл не является базой данных или зашифрован");
+    const auto byte = [&](int at) { return quint32(quint8(header[at])); };
+    const auto word = [&](int at) { return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3); };
+    quint32 pageSize = byte(16) << 8 | byte(17);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return QStringLiteral("файл не является базой данных или зашифрован");
+    // The page count is valid only when written by a version that keeps it
+    // (its "valid-for" number equals the change counter).
+    if (word(92) == word(24)) {
+        const qint64 expected = qint64(pageSize) * word(28);
+        if (file.size() < expected)
+            return QStringLiteral("файл обрезан: %1 байт из %2").arg(file.size()).arg(expected);
+    }
+    return {};
+}
+
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString &path)
+    {
+        const QByteArray uri = (QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                                + QStringLiteral("?mode=ro"))
+                                   .toUtf8();
+        rc_ = sqlite3_open_v2(uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc_ == SQLITE_OK) {
+            // A copy may come from anywhere: its schema runs no functions
+            // and cannot be turned against the file.
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        }
+    }
+    ~ReadOnlyFile() { sqlite3_close(db_); }
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+
+    bool opened() const { return rc_ == SQLITE_OK; }
+    sqlite3 *handle() const { return db_; }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
+
+    // Runs a statement and hands over each row; false (see error()) when it fails.
+    bool forEachRow(const char *sql, const std::function<void(sqlite3_stmt *)> &row) const
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK)
+            return false;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            row(statement);
+        sqlite3_finalize(statement);
+        return rc == SQLITE_DONE;
+    }
+
+private:
+    sqlite3 *db_ = nullptr;
+    int rc_ = SQLITE_ERROR;
+};
+
+QString text(sqlite3_stmt *statement, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
+}
+
+// Layout, table and contents; integrityCheck adds the slow page-by-page look.
+CopySummary inspect(const QString &path, bool integrityCheck, const Progress &progress)
+{
+    CopySummary summary;
+    if (!QFileInfo(path).isFile()) {
+        summary.refusal = QStringLiteral("файл не найден");
+        return summary;
+    }
+    summary.refusal = headerProblem(path);
+    if (!summary.refusal.isNull())
+        return summary;
+    const ReadOnlyFile file(path);
+    if (!file.opened()) {
+        summary.refusal = QStringLiteral("файл не открывается (%1)").arg(file.error());
+        return summary;
+    }
+    int version = 0;
+    if (!file.forEachRow("PRAGMA user_version", [&](sqlite3_stmt *s) { version = sqlite3_column_int(s, 0); })) {
+        summary.refusal = QStringLiteral("файл повреждён или не является базой данных (%1)").arg(file.error());
+        return summary;
+    }
+    if (version > KnownSchemaVersion) {
+        summary.refusal = QStringLiteral("копия сделана более новой версией программы");
+        return summary;
+    }
+    if (integrityCheck) {
+        if (progress) {
+            sqlite3_progress_handler(
+                file.handle(), 100000,
+                [](void *callback) {
+                    (*static_cast<const Progress *>(callback))(-1);
+                    return 0;
+                },
+                const_cast<Progress *>(&progress));
+        }
+        QStringList problems;
+        const bool ran = file.forEachRow("PRAGMA integrity_check(5)",
+                                         [&](sqlite3_stmt *s) { problems.append(text(s, 0)); });
+        sqlite3_progress_handler(file.handle(), 0, nullptr, nullptr);
+        if (!ran || problems != QStringList{QStringLiteral("ok")}) {
+            summary.refusal = QStringLiteral("файл повреждён (%1)")
+                                  .arg(ran ? problems.join(QStringLiteral("; ")) : file.error());
+            return summary;
+        }
+    }
+    if (!file.forEachRow("SELECT Counter, DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode"
+                         " FROM Tests LIMIT 0",
+                         [](sqlite3_stmt *) {})) {
+        summary.refusal = QStringLiteral("в файле нет таблицы Tests с нужными полями");
+        return summary;
+    }
+    const bool counted = file.forEachRow("SELECT count(*) FROM Tests",
+                                         [&](sqlite3_stmt *s) { summary.tests = sqlite3_column_int64(s, 0); })
+                         && file.forEachRow("SELECT DISTINCT DeviceID FROM Tests WHERE DeviceID IS NOT NULL"
+                                            " ORDER BY DeviceID",
+                                            [&](sqlite3_stmt *s) { summary.instruments.append(text(s, 0)); });
+    if (!counted)
+        summary.refusal = QStringLiteral("файл повреждён (%1)").arg(file.error());
+    return summary;
+}
+
+} // namespace
+
+CopySummary checkCopy(const QString &path, const Progress &progress)
+{
+    return inspect(path, true, progress);
+}
+
+CopySummary summariseCopy(const QString &path)
+{
+    return inspect(path, false, {});
+}
+
+bool looksComplete(const QString &path)
+{
+    return headerProblem(path).isNull();
+}
+
+} // namespace backup

@@ -1,0 +1,138 @@
+#include "backup/DatabaseCopy.h"
+
+#include "backup/CopyNames.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "database/SqliteHandle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace backup {
+
+namespace {
+
+// Pages per step: big enough to cost nothing over one single step, small
+// enough for the progress to move several times a second.
+constexpr int PagesPerStep = 2048;
+
+QString reasonOf(int code, sqlite3 *db)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("на диске нет места");
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral("файл нельзя создать или записать");
+    default:
+        return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    }
+}
+
+[[noreturn]] void fail(const QString &target, const QString &reason)
+{
+    throw DatabaseError(QStringLiteral("Резервная копия %1 не записана: %2")
+                            .arg(QDir::toNativeSeparators(target), reason));
+}
+
+// Copies every page of `source` into a new file; returns null or the reason.
+QString backupInto(sqlite3 *source, const QString &destination, const Progress &progress)
+{
+    QFile::remove(destination);
+    sqlite3 *dest = nullptr;
+    const QByteArray name = QFile::encodeName(destination);
+    int rc = sqlite3_open_v2(name.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    QString failure;
+    if (rc != SQLITE_OK) {
+        failure = reasonOf(rc, dest);
+    } else if (sqlite3_backup *copy = sqlite3_backup_init(dest, "main", source, "main")) {
+        do {
+            rc = sqlite3_backup_step(copy, PagesPerStep);
+            const int total = sqlite3_backup_pagecount(copy);
+            if (progress && total > 0)
+                progress(int(100 * qint64(total - sqlite3_backup_remaining(copy)) / total));
+        } while (rc == SQLITE_OK);
+        sqlite3_backup_finish(copy);
+        if (rc != SQLITE_DONE)
+            failure = reasonOf(rc, dest);
+    } else {
+        failure = reasonOf(sqlite3_errcode(dest), dest);
+    }
+    // Closing writes nothing more; an error here would be one already seen.
+    sqlite3_close(dest);
+    if (!failure.isNull())
+        QFile::remove(destination);
+    return failure;
+}
+
+qint64 countTests(sqlite3 *db)
+{
+    sqlite3_stmt *statement = nullptr;
+    qint64 count = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Tests", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        count = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return count;
+}
+
+} // namespace
+
+QString replaceFile(const QString &from, const QString &to)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
+                            std::filesystem::path(QFile::encodeName(to).toStdString()), error);
+    return error ? QString::fromLocal8Bit(error.message().c_str()) : QString();
+}
+
+CopySummary writeCopy(Database &source, const QString &target, const Progress &progress)
+{
+    const QString absolute = QFileInfo(target).absoluteFilePath();
+    if (absolute == QFileInfo(source.path()).absoluteFilePath())
+        fail(target, QStringLiteral("это сама база данных"));
+    const QFileInfo folder(QFileInfo(absolute).absolutePath());
+    if (!folder.isDir())
+        fail(target, QStringLiteral("папка %1 не найдена").arg(QDir::toNativeSeparators(folder.filePath())));
+
+    source.open();
+    sqlite3 *db = sqliteHandle(source.connection());
+    const QString partial = absolute + QLatin1String(PartialSuffix);
+    QString failure = backupInto(db, partial, progress);
+    if (!failure.isNull())
+        fail(target, failure);
+
+    const CopySummary summary = checkCopy(partial, progress);
+    const qint64 expected = countTests(db);
+    if (!summary.usable())
+        failure = QStringLiteral("копия не прошла проверку: %1").arg(summary.refusal);
+    else if (summary.tests != expected)
+        failure = QStringLiteral("в копии %1 тестов вместо %2").arg(summary.tests).arg(expected);
+    else
+        failure = replaceFile(partial, absolute);
+    if (!failure.isNull()) {
+        QFile::remove(partial);
+        fail(target, failure);
+    }
+    return summary;
+}
+
+void copyFilePages(const QString &source, const QString &target, const Progress &progress)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray name = QFile::encodeName(source);
+    const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QString failure = rc == SQLITE_OK ? backupInto(db, target, progress) : reasonOf(rc, db);
+    sqlite3_close(db);
+    if (!failure.isNull())
+        fail(target, failure);
+}
+
+} // namespace backup
