@@ -126,6 +126,7 @@ void TMainForm::ImportBitBtnClick()
     const QString file = askImportFile(this);
     if (file.isEmpty())
         return;
+    MakeAutomaticCopy(backup::CopyKind::Import);
 
     ExchangeOutcome outcome;
     try {

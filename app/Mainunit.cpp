@@ -3,6 +3,7 @@
 #include "app/DatePicker.h"
 #include "app/Guarded.h"
 #include "app/StatusPanels.h"
+#include "database/DatabaseError.h"
 #include "database/ListQuery.h"
 #include "grid/TestGrid.h"
 #include "messages/Messages.h"
@@ -104,6 +105,9 @@ void TMainForm::connectHandlers()
     // Export and import.
     bind(ExportBitBtn, &QPushButton::clicked, &TMainForm::ExportBitBtnClick);
     bind(ImportBitBtn, &QPushButton::clicked, &TMainForm::ImportBitBtnClick);
+
+    // Backups and restore.
+    setUpBackups();
 }
 
 std::unique_ptr<QSettings> TMainForm::openSettings() const
@@ -146,7 +150,17 @@ void TMainForm::activateOnce()
     if (activated_)
         return;
     activated_ = true;
-    runGuarded(this, [this] { FormActivate(); });
+    const bool prepared = runGuarded(this, [this] {
+        try {
+            FormActivate();
+        } catch (const DatabaseError &error) {
+            if (!OfferRestore(error.message()))
+                throw;
+        }
+    });
+    // Once the window has been drawn with its list.
+    if (prepared)
+        QTimer::singleShot(0, this, &TMainForm::MakeDailyCopy);
 }
 
 void TMainForm::FormActivate()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/CopyNames.h"
 #include "database/Database.h"
 #include "locations/Locations.h"
 #include "database/ListStatement.h"
@@ -9,7 +10,7 @@
 #include "report/Report.h"
 #include "report/UserDataset.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QSettings>
 #include <QUrl>
 #include <QWidget>
@@ -25,6 +26,9 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
+namespace backup {
+struct BackupPlace;
+}
 class StatusPanels;
 class TestGrid;
 class TInputNumberForm;
@@ -42,6 +46,10 @@ struct MainFormOptions {
     // Shown once in the status bar when the window is first prepared.
     QString startupNotice;
 
+    // Where copies go unless the operator chose a folder in the settings.
+    QString backupFolder = defaultBackupFolder();
+
+    static QString defaultBackupFolder();
     static std::unique_ptr<QSettings> defaultSettings();
 };
 
@@ -165,6 +173,32 @@ public:
     static QString askWithExportSaveDialog(QWidget *parent, const QString &proposedName);
     static QString askWithImportOpenDialog(QWidget *parent);
 
+    // ---- Backups and restore (MainFormBackup.cpp) ---------------------------
+    QGroupBox *BackupGroupBox;
+    QPushButton *BackupBitBtn;
+    QPushButton *RestoreBitBtn;
+    void BackupBitBtnClick();
+    void RestoreBitBtnClick();
+    // The first start of a day copies the database; a copy that cannot be
+    // made is told in the status bar and tried again at the next start.
+    void MakeDailyCopy();
+    // A copy into the backup folder, daily or before an operation that
+    // removes or adds many tests; a failure never stops the operation.
+    void MakeAutomaticCopy(backup::CopyKind kind);
+    // Puts the copy in the place of the database and reopens the list; the
+    // outcome is shown in a message box. True when the copy was restored.
+    bool RestoreFrom(const QString &copy);
+    // The start-up error box for a database that could not be opened
+    // offers a restore; false when the error was not of that kind.
+    bool OfferRestore(const QString &openError);
+    backup::BackupPlace backupPlace() const;
+    // Asks: the file for an on-demand copy, and the copy to restore (the
+    // restore dialog). Tests replace the asks.
+    std::function<QString(QWidget *parent, const QString &proposedPath)> askBackupFile = &askWithBackupSaveDialog;
+    std::function<QString(TMainForm *form)> chooseRestoreCopy = &chooseWithRestoreForm;
+    static QString askWithBackupSaveDialog(QWidget *parent, const QString &proposedPath);
+    static QString chooseWithRestoreForm(TMainForm *form);
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -176,6 +210,8 @@ private:
     void connectHandlers();
     void activateOnce();
     void setUpPrinting();  // MainFormPrint.cpp
+    void setUpBackups();   // MainFormBackup.cpp
+    QDateTime now() const;
     // Binds a control's signal to a handler that runs guarded.
     template <class Sender, class Signal>
     void bind(Sender *sender, Signal signal, void (TMainForm::*handler)());

@@ -97,6 +97,12 @@ QString newCopyPath(const QString &folder, const QString &prefix, const QDateTim
     const QDir dir(folder);
     // Seconds only: the name must not promise more precision than it shows.
     CopyName name{prefix, taken.addMSecs(-taken.time().msec()), kind, 1};
+    // Copies of any kind taken within the same second stay in the order
+    // they were taken.
+    for (const StoredCopy &copy : listCopies(folder, prefix)) {
+        if (copy.name.taken == name.taken)
+            name.sequence = std::max(name.sequence, copy.name.sequence + 1);
+    }
     while (QFileInfo::exists(dir.filePath(copyFileName(name)))
            || QFileInfo::exists(dir.filePath(copyFileName(name) + QLatin1String(PartialSuffix))))
         ++name.sequence;

@@ -37,7 +37,8 @@ struct StoredCopy {
 // written (".part") and files of other names are left out.
 QList<StoredCopy> listCopies(const QString &folder, const QString &prefix);
 
-// A free name in the folder for a copy taken now.
+// A free name in the folder for a copy taken now; later than every copy
+// already there from the same second.
 QString newCopyPath(const QString &folder, const QString &prefix, const QDateTime &taken, CopyKind kind);
 
 // The extension of a copy that is still being written; it becomes a copy

@@ -328,6 +328,7 @@ void TestGrid::deleteCurrentOrSelected()
         this, {question, QStringLiteral("Подтверждение"), messages::Icon::Question, messages::Buttons::YesNo});
     if (answer != messages::Answer::Yes)
         return;
+    emit rowsAboutToBeDeleted(int(doomed.size()));
     try {
         query->deleteRows(doomed);
     } catch (const DatabaseError &error) {

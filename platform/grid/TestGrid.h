@@ -65,6 +65,8 @@ public:
 
 signals:
     void rowSelectionChanged();
+    // The operator confirmed a deletion; the rows go when the handlers return.
+    void rowsAboutToBeDeleted(int count);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -24,6 +24,7 @@ public:
 
     QString databasePath() const { return dir.filePath(QStringLiteral("prom.mdb")); }
     QString settingsPath() const { return dir.filePath(QStringLiteral("Promilog.ini")); }
+    QString backupFolder() const { return dir.filePath(QStringLiteral("backups")); }
     std::unique_ptr<QSettings> settings() const
     {
         return std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
@@ -38,6 +39,7 @@ public:
             const QString ini = settingsPath();
             options.settings = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
             options.today = [this] { return today; };
+            options.backupFolder = backupFolder();
             form = std::make_unique<TMainForm>(options);
             form->InputNumberForm = new TInputNumberForm(form.get());
             form->LoadForm = new TLoadForm(form.get());

@@ -180,10 +180,10 @@ private slots:
     void sameSecondGetsItsOwnName()
     {
         Case c = newCase();
-        const QString first = placeCopy(c, CopyKind::Delete, at(1));
-        const QString second = newCopyPath(c.place.folder, c.place.prefix, at(1).addMSecs(400), CopyKind::Delete);
-        QVERIFY(first != second);
+        placeCopy(c, CopyKind::Daily, at(1));
+        const QString second = placeCopy(c, CopyKind::Delete, at(1).addMSecs(400));
         QVERIFY(second.endsWith(QStringLiteral("-delete-2.mdb")));
+        QCOMPARE(listCopies(c.place.folder, c.place.prefix).constFirst().path, second);
     }
 
     void refusedCopies_data()

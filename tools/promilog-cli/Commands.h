@@ -10,3 +10,5 @@ int downloadCommand(const QStringList &args);
 int printCommand(const QStringList &args);
 int exportCommand(const QStringList &args);
 int importCommand(const QStringList &args);
+int backupCommand(const QStringList &args);
+int restoreCommand(const QStringList &args);

@@ -20,6 +20,8 @@ const Command commands[] = {
     {"list", "list [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]", listCommand},
     {"export", "export [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT", exportCommand},
     {"import", "import [--db FILE] IN", importCommand},
+    {"backup", "backup [--db FILE] [OUT]", backupCommand},
+    {"restore", "restore [--db FILE] BACKUP", restoreCommand},
     {"print", "print [--db FILE] [--template FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] (--pdf OUT | --xlsx OUT)", printCommand},
 };
 
