@@ -45,11 +45,12 @@ QString MainFormOptions::defaultBackupFolder()
 void TMainForm::setUpBackups()
 {
     BackupGroupBox = new QGroupBox(QStringLiteral("Резервные копии"), RightPanel);
-    BackupGroupBox->setGeometry(0, 180, 130, 84);
+    BackupGroupBox->setGeometry(0, 180, 130, 96);
     BackupBitBtn = new QPushButton(QStringLiteral("Резервная копия…"), BackupGroupBox);
     BackupBitBtn->setGeometry(4, 20, 122, 25);
-    RestoreBitBtn = new QPushButton(QStringLiteral("Восстановить из копии…"), BackupGroupBox);
-    RestoreBitBtn->setGeometry(4, 51, 122, 25);
+    // Too long for the panel's width on one line.
+    RestoreBitBtn = new QPushButton(QStringLiteral("Восстановить\nиз копии…"), BackupGroupBox);
+    RestoreBitBtn->setGeometry(4, 51, 122, 38);
     bind(BackupBitBtn, &QPushButton::clicked, &TMainForm::BackupBitBtnClick);
     bind(RestoreBitBtn, &QPushButton::clicked, &TMainForm::RestoreBitBtnClick);
     connect(TestsDBGridEh, &TestGrid::rowsAboutToBeDeleted, this,
@@ -143,13 +144,18 @@ bool TMainForm::RestoreFrom(const QString &copy)
     try {
         BackupProgress progress(this, QStringLiteral("Восстановление базы данных…"));
         restore.prepare(now(), progress.callback());
-        ADOMainQuery->close();
+    } catch (const DatabaseError &error) {
+        showFailure(this, error.message());
+        return false;
+    }
+    const bool listed = ADOMainQuery->isOpen();
+    ADOMainQuery->close();
+    try {
         restore.replace();
     } catch (const DatabaseError &error) {
         showFailure(this, error.message());
-        // A refused copy leaves the database as it was; the list comes back
-        // if it had to go.
-        if (!ADOMainQuery->isOpen() && MainADOConnection.isOpen())
+        // The old database is still in its place.
+        if (listed)
             ADOMainQuery->open();
         return false;
     }

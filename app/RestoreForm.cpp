@@ -74,7 +74,8 @@ TRestoreForm::TRestoreForm(const backup::BackupPlace &place, SettingsFactory set
     CopiesTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CopiesTable->verticalHeader()->hide();
     CopiesTable->horizontalHeader()->setStretchLastSection(true);
-    CopiesTable->setColumnWidth(DateColumn, 130);
+    CopiesTable->setWordWrap(false);
+    CopiesTable->setColumnWidth(DateColumn, 140);
     CopiesTable->setColumnWidth(KindColumn, 150);
     CopiesTable->setColumnWidth(TestsColumn, 70);
 
