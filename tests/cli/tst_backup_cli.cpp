@@ -75,7 +75,7 @@ private slots:
     {
         const Run backup = cli({QStringLiteral("backup"), QStringLiteral("--db"), db()});
         QCOMPARE(backup.exitCode, 0);
-        const QStringList manual = QDir(backups()).entryList({QStringLiteral("prom-*-manual.mdb")}, QDir::Files);
+        const QStringList manual = QDir(backups()).entryList({QStringLiteral("prom-*-manual*.mdb")}, QDir::Files);
         QCOMPARE(manual.size(), 1);
         QVERIFY2(backup.out.contains(manual.constFirst()), qPrintable(backup.out));
     }
