@@ -1,5 +1,6 @@
 #include "BadArguments.h"
 #include "Commands.h"
+#include "DatabaseOption.h"
 
 #include "backup/AutomaticCopies.h"
 #include "backup/BackupPlace.h"
@@ -42,12 +43,12 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-// Parses "--db FILE" and `positional` further arguments (a range).
-bool parse(QCommandLineParser &parser, const QCommandLineOption &db, const char *command, const QStringList &args,
+// Parses [--db FILE] and between `fewest` and `most` further arguments.
+bool parse(QCommandLineParser &parser, const DatabaseOption &db, const char *command, const QStringList &args,
            int fewest, int most)
 {
-    parser.addOption(db);
-    const bool ok = parser.parse(QStringList{QLatin1String(command)} + args) && parser.isSet(db);
+    db.addTo(parser);
+    const bool ok = parser.parse(QStringList{QLatin1String(command)} + args);
     const qsizetype count = parser.positionalArguments().size();
     return ok && count >= fewest && count <= most;
 }
@@ -57,10 +58,10 @@ bool parse(QCommandLineParser &parser, const QCommandLineOption &db, const char 
 int backupCommand(const QStringList &args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
+    const DatabaseOption dbOption;
     if (!parse(parser, dbOption, "backup", args, 0, 1))
-        return badArguments(parser, QStringLiteral("Использование: promilog-cli backup --db FILE [OUT]\n"));
-    const QString db = parser.value(dbOption);
+        return badArguments(parser, QStringLiteral("Использование: promilog-cli backup [--db FILE] [OUT]\n"));
+    const QString db = dbOption.path(parser);
     if (isServerStore(db))
         return serverStoreRefused("pg_dump");
     try {
@@ -97,10 +98,10 @@ int backupCommand(const QStringList &args)
 int restoreCommand(const QStringList &args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
+    const DatabaseOption dbOption;
     if (!parse(parser, dbOption, "restore", args, 1, 1))
-        return badArguments(parser, QStringLiteral("Использование: promilog-cli restore --db FILE BACKUP\n"));
-    const QString db = parser.value(dbOption);
+        return badArguments(parser, QStringLiteral("Использование: promilog-cli restore [--db FILE] BACKUP\n"));
+    const QString db = dbOption.path(parser);
     if (isServerStore(db))
         return serverStoreRefused("pg_restore");
     const QString copy = parser.positionalArguments().constFirst();
