@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -81,8 +80,7 @@ void TMainForm::MakeAutomaticCopy(backup::CopyKind kind)
         BackupProgress progress(this, QStringLiteral("Резервное копирование базы данных…"));
         backup::makeCopy(MainADOConnection, backupPlace(), kind, now(), progress.callback());
     } catch (const DatabaseError &error) {
-        // After the operation has redrawn the status bar, so the news stays.
-        QTimer::singleShot(0, this, [this, text = error.message()] { InfoStatusBar->setPanelText(2, text); });
+        InfoStatusBar->showNotice(error.message());
     }
 }
 

@@ -134,7 +134,7 @@ private slots:
         fixture_->settings()->setValue(QStringLiteral("Backup/Folder"), fixture_->dir.filePath(QStringLiteral("stick")));
         TMainForm &main = afterDeletingTest(0);
         QCOMPARE(main.ADOMainQuery->recordCount(), 3);
-        QTRY_VERIFY(main.InfoStatusBar->panelText(2).contains(QStringLiteral("не найдена")));
+        QVERIFY2(main.InfoStatusBar->notice().contains(QStringLiteral("не найдена")), qPrintable(main.InfoStatusBar->notice()));
         // Only the delete's own question was asked.
         QCOMPARE(recorder_->messages().size(), 1);
     }
