@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 constexpr double Limit = 1.5;
 constexpr double PauseLimitMs = 100;
 
@@ -53,25 +53,21 @@ int main(int argc, char **argv)
     std::printf("database: %d tests, %lld MB\n", tests, QFile(database).size() / (1024 * 1024));
 
     const auto fresh = [&] { QFile::remove(out); };
-    const double shellBackup = bench::fastestMs(Runs, [&] {
+    const auto shellBackup = [&] {
         fresh();
         shell({database, QStringLiteral(".backup '%1'").arg(out)});
-    });
-    const double shellBackupAndCheck = bench::fastestMs(Runs, [&] {
-        fresh();
-        shell({database, QStringLiteral(".backup '%1'").arg(out)});
+    };
+    const auto shellBackupAndCheck = [&] {
+        shellBackup();
         shell({out, QStringLiteral("PRAGMA integrity_check")});
-    });
-
-    const double pagesOnly = bench::fastestMs(Runs, [&] {
+    };
+    const auto pagesOnly = [&] {
         fresh();
         backup::copyFilePages(database, out);
-    });
-
+    };
     Database held(database);
-    held.open();
     double longestPauseMs = 0;
-    const double wholeCopy = bench::fastestMs(Runs, [&] {
+    const auto wholeCopy = [&] {
         fresh();
         QElapsedTimer sinceLast;
         sinceLast.start();
@@ -79,12 +75,25 @@ int main(int argc, char **argv)
             longestPauseMs = std::max(longestPauseMs, double(sinceLast.nsecsElapsed()) / 1e6);
             sinceLast.restart();
         });
-    });
+    };
 
-    bench::printRatio("copy (online backup)", pagesOnly, "sqlite3 .backup", shellBackup, Limit);
-    bench::printRatio("copy, integrity check and count", wholeCopy, ".backup + integrity_check", shellBackupAndCheck,
-                      Limit);
-    bench::printRatio("copy, integrity check and count", wholeCopy, "sqlite3 .backup", shellBackup, Limit);
+    // Baseline and measured runs take turns, so that a busy machine slows
+    // both alike.
+    double best[4] = {1e300, 1e300, 1e300, 1e300};
+    for (int run = 0; run < Runs; ++run) {
+        best[0] = std::min(best[0], bench::fastestMs(1, shellBackup));
+        best[1] = std::min(best[1], bench::fastestMs(1, pagesOnly));
+        best[2] = std::min(best[2], bench::fastestMs(1, shellBackupAndCheck));
+        // The program holds its database the whole time, and the shell
+        // cannot read a held file.
+        held.open();
+        best[3] = std::min(best[3], bench::fastestMs(1, wholeCopy));
+        held.close();
+    }
+
+    bench::printRatio("copy (online backup)", best[1], "sqlite3 .backup", best[0], Limit);
+    bench::printRatio("copy, integrity check and count", best[3], ".backup + integrity_check", best[2], Limit);
+    bench::printRatio("copy, integrity check and count", best[3], "sqlite3 .backup", best[0], Limit);
     std::printf("%-44s %9.2f ms  (limit %.0f ms) %s\n", "longest stretch without a progress call", longestPauseMs,
                 PauseLimitMs, longestPauseMs <= PauseLimitMs ? "ok" : "OVER");
     return 0;
