@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <future>
+
 namespace backup {
 
 namespace {
@@ -59,7 +62,6 @@ public:
     ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
 
     bool opened() const { return rc_ == SQLITE_OK; }
-    sqlite3 *handle() const { return db_; }
     QString error() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
 
     // Runs a statement and hands over each row; false (see error()) when it fails.
@@ -86,7 +88,7 @@ QString text(sqlite3_stmt *statement, int column)
 }
 
 // Layout, table and contents; integrityCheck adds the slow page-by-page look.
-CopySummary inspect(const QString &path, bool integrityCheck, const Progress &progress)
+CopySummary inspect(const QString &path, bool integrityCheck)
 {
     CopySummary summary;
     if (!QFileInfo(path).isFile()) {
@@ -111,19 +113,9 @@ CopySummary inspect(const QString &path, bool integrityCheck, const Progress &pr
         return summary;
     }
     if (integrityCheck) {
-        if (progress) {
-            sqlite3_progress_handler(
-                file.handle(), 100000,
-                [](void *callback) {
-                    (*static_cast<const Progress *>(callback))(-1);
-                    return 0;
-                },
-                const_cast<Progress *>(&progress));
-        }
         QStringList problems;
         const bool ran = file.forEachRow("PRAGMA integrity_check(5)",
                                          [&](sqlite3_stmt *s) { problems.append(text(s, 0)); });
-        sqlite3_progress_handler(file.handle(), 0, nullptr, nullptr);
         if (!ran || problems != QStringList{QStringLiteral("ok")}) {
             summary.refusal = QStringLiteral("файл повреждён (%1)")
                                   .arg(ran ? problems.join(QStringLiteral("; ")) : file.error());
@@ -150,12 +142,21 @@ CopySummary inspect(const QString &path, bool integrityCheck, const Progress &pr
 
 CopySummary checkCopy(const QString &path, const Progress &progress)
 {
-    return inspect(path, true, progress);
+    if (!progress)
+        return inspect(path, true);
+    // The integrity check walks each b-tree in one step that can take a
+    // second on a big file, with no chance to report in between; on a
+    // connection of its own in a second thread it leaves the caller's thread
+    // free to report, and so the window free to repaint.
+    std::future<CopySummary> check = std::async(std::launch::async, [path] { return inspect(path, true); });
+    while (check.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready)
+        progress(-1);
+    return check.get();
 }
 
 CopySummary summariseCopy(const QString &path)
 {
-    return inspect(path, false, {});
+    return inspect(path, false);
 }
 
 bool looksComplete(const QString &path)

@@ -27,7 +27,9 @@ inline constexpr int KnownSchemaVersion = 0;
 // The whole check before a restore or after writing a copy: an SQLite file
 // of a known layout, complete, passing PRAGMA integrity_check, with table
 // Tests; then its test count and instruments. The file is only read, with
-// the precautions due to a file from anywhere.
+// the precautions due to a file from anywhere. With a progress, the check
+// runs in a second thread on a connection of its own while the calling
+// thread reports progress every 30 ms.
 CopySummary checkCopy(const QString &path, const Progress &progress = {});
 
 // For lists: the same findings without the integrity check, which on a big
