@@ -31,10 +31,12 @@ Ostrel::~Ostrel() = default;
 bool Ostrel::Connect(serial::Port *port)
 {
     ComPort = port;
+    Failure = {};
     try {
         ComPort->setBaudRate(BaudRate);
         ComPort->Open();
-    } catch (const serial::PortError &) {
+    } catch (const serial::PortError &error) {
+        Failure = instrument::LinkFailure::of(error);
         ComPort = nullptr;
         return false;
     }
@@ -42,7 +44,8 @@ bool Ostrel::Connect(serial::Port *port)
     bool answered = false;
     try {
         answered = connectSequence();
-    } catch (const serial::PortError &) {
+    } catch (const serial::PortError &error) {
+        Failure = instrument::LinkFailure::of(error);
         answered = false;
     }
     if (!answered) {
@@ -67,6 +70,7 @@ bool Ostrel::connectSequence()
 bool Ostrel::ReadIdentity()
 {
     SerialNumber.clear();
+    Failure = {};
     try {
         quint32 number = 0;
         int shift = 0;
@@ -89,7 +93,8 @@ bool Ostrel::ReadIdentity()
             return false;
         IdentityWord = QString::number(256u * high + low);
         return true;
-    } catch (const serial::PortError &) {
+    } catch (const serial::PortError &error) {
+        Failure = instrument::LinkFailure::of(error);
         return false;
     }
 }
@@ -109,16 +114,20 @@ bool Ostrel::ReadPointers()
     Capacity = 0;
     StartIndex = 0;
     EndIndex = 0;
+    Failure = {};
     try {
         if (!readWord(CapacityHigh, CapacityLow, Capacity) || !readWord(StartHigh, StartLow, StartIndex)
             || !readWord(EndHigh, EndLow, EndIndex))
             return false;
-    } catch (const serial::PortError &) {
+    } catch (const serial::PortError &error) {
+        Failure = instrument::LinkFailure::of(error);
         return false;
     }
     // A ring without slots cannot hold the records it claims to hold.
-    if (Capacity == 0 && StartIndex != EndIndex)
+    if (Capacity == 0 && StartIndex != EndIndex) {
+        Failure = instrument::LinkFailure::of(instrument::LinkFailure::Kind::BadRing);
         return false;
+    }
     if (EndIndex < StartIndex) {
         EndIndex += Capacity;
         Available = Capacity;
@@ -130,9 +139,11 @@ bool Ostrel::ReadPointers()
 
 bool Ostrel::ReadRecords(quint32 count, instrument::RecordCounter *counter, instrument::ProgressPosition *progress)
 {
+    Failure = {};
     try {
         return readRecordRange(count, counter, progress);
-    } catch (const serial::PortError &) {
+    } catch (const serial::PortError &error) {
+        Failure = instrument::LinkFailure::of(error);
         Running = false;
         return false;
     }
@@ -152,13 +163,19 @@ bool Ostrel::readRecordRange(quint32 count, instrument::RecordCounter *counter, 
         if (!ReadRecord(quint16(i % Capacity)))
             return false;
         if (!Running)
-            return false;
+            return cancelled();
         pump_->processEvents();
         if (!Running && i + 1 < last)
-            return false;
+            return cancelled();
     }
     Running = false;
     return true;
+}
+
+bool Ostrel::cancelled()
+{
+    Failure = instrument::LinkFailure::of(instrument::LinkFailure::Kind::Cancelled);
+    return false;
 }
 
 bool Ostrel::Disconnect()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrument/LinkFailure.h"
 #include "instrument/OstrelRecord.h"
 #include "instrument/Progress.h"
 
@@ -14,7 +15,8 @@ class Pump;
 
 // The driver of one connection to the instrument: opens the line, reads the
 // instrument number and the record ring, downloads tests into Records.
-// Every operation answers with a boolean; it never shows a message.
+// Every operation answers with a boolean and leaves the reason for a false
+// in Failure; it never shows a message.
 class Ostrel {
 public:
     // Waits with the given pump (an event pump of its own when none is
@@ -54,11 +56,13 @@ public:
     quint32 StartIndex = 0;
     quint32 EndIndex = 0;
     QString DecimalSeparator;
+    instrument::LinkFailure Failure;
 
 private:
     bool valueExchange(quint8 command, quint8 first, quint8 second, quint8 *reply, quint8 &value);
     bool readWord(quint16 highAddress, quint16 lowAddress, quint32 &word);
     bool connectSequence();
+    bool cancelled();
     bool readRecordRange(quint32 count, instrument::RecordCounter *counter, instrument::ProgressPosition *progress);
 
     std::unique_ptr<serial::Pump> ownPump_;

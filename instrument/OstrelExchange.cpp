@@ -37,6 +37,8 @@ bool Ostrel::WaitForInput(quint8 count, bool purge, quint32 timeout)
         return true;
     if (purge)
         ComPort->ClearBuffer(true, false);
+    Failure = instrument::LinkFailure::of(n == 0 ? instrument::LinkFailure::Kind::NoAnswer
+                                                 : instrument::LinkFailure::Kind::Length);
     // More bytes than the reply holds mean the line is out of step: what is
     // left would be read as a reply that never came, so the exchange fails.
     return false;
@@ -57,8 +59,10 @@ bool Ostrel::valueExchange(quint8 command, quint8 first, quint8 second, quint8 *
     if (!WaitForInput(instrument::ValueReplyLength, true, ReplyTimeoutMs))
         return false;
     ComPort->Read(reinterpret_cast<char *>(reply), instrument::ValueReplyLength);
-    if (!IsChecksumValid(reply, instrument::ValueReplyLength))
+    if (!IsChecksumValid(reply, instrument::ValueReplyLength)) {
+        Failure = instrument::LinkFailure::of(instrument::LinkFailure::Kind::Checksum);
         return false;
+    }
     value = reply[2];
     return true;
 }

@@ -2,13 +2,62 @@
 #include "serial/PortError.h"
 #include "serial/PortList.h"
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 #ifdef Q_OS_UNIX
+#include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace serial {
+
+namespace {
+
+#ifdef Q_OS_UNIX
+// The group that may use the device when the user is outside it: the usual
+// cause of a refused serial port (dialout on Debian). Empty when the
+// device's group could not help or the user is in it already.
+QString groupOutsideOf(const QString &device)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(device).constData(), &info) != 0)
+        return {};
+    if ((info.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+        return {};
+    if (::getegid() == info.st_gid)
+        return {};
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(size_t(qMax(count, 0)));
+    if (count > 0 && ::getgroups(count, groups.data()) == count
+        && std::find(groups.begin(), groups.end(), info.st_gid) != groups.end())
+        return {};
+    const struct group *entry = ::getgrgid(info.st_gid);
+    return entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(info.st_gid);
+}
+
+bool isCharacterDevice(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+bool mayReadAndWrite(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+}
+#else
+QString groupOutsideOf(const QString &) { return {}; }
+bool isCharacterDevice(const QString &) { return true; }
+bool mayReadAndWrite(const QString &) { return true; }
+#endif
+
+} // namespace
 
 ComPort::ComPort(QObject *parent) : Port(parent)
 {
@@ -47,21 +96,47 @@ void ComPort::Open()
         return;
     failure_.clear();
     if (name_.isEmpty())
-        throw PortError(QStringLiteral("no port name"));
-    port_.setPortName(systemLocation(name_));
+        throw PortError(PortError::Kind::NoName, QString(), QStringLiteral("no port name"));
+    const QString device = systemLocation(name_);
+    // Told apart before opening: a serial component reports a missing or
+    // unsuitable file in words only.
+    if (!QFileInfo::exists(device))
+        throw PortError(PortError::Kind::Missing, device, QStringLiteral("no such device"));
+    if (!isCharacterDevice(device))
+        throw PortError(PortError::Kind::NotSerial, device, QStringLiteral("not a character device"));
+    port_.setPortName(device);
     port_.setBaudRate(baud_);
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite))
-        throw PortError(port_.errorString());
+        throw openError(device);
     // A pseudo-terminal has no modem lines: the ioctls fail there, which
     // must not count against the line.
     port_.setDataTerminalReady(false);
     port_.setRequestToSend(false);
     port_.clearError();
     failure_.clear();
+}
+
+PortError ComPort::openError(const QString &device) const
+{
+    const QString detail = port_.errorString();
+    switch (port_.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return PortError(PortError::Kind::Missing, device, detail);
+    case QSerialPort::PermissionError:
+        // The same error stands for a refused file and for a device that
+        // another program holds exclusively.
+        if (!mayReadAndWrite(device))
+            return PortError(PortError::Kind::NotPermitted, device, detail, groupOutsideOf(device));
+        return PortError(PortError::Kind::Busy, device, detail);
+    case QSerialPort::UnsupportedOperationError:
+        return PortError(PortError::Kind::NotSerial, device, detail);
+    default:
+        return PortError(PortError::Kind::Failed, device, detail);
+    }
 }
 
 void ComPort::Close()
@@ -98,9 +173,9 @@ void ComPort::onReadyRead()
 void ComPort::throwIfFailed() const
 {
     if (!port_.isOpen())
-        throw PortError(QStringLiteral("port not open"));
+        throw PortError(PortError::Kind::Gone, systemLocation(name_), QStringLiteral("port not open"));
     if (!failure_.isEmpty())
-        throw PortError(failure_);
+        throw PortError(PortError::Kind::Gone, systemLocation(name_), failure_);
 }
 
 void ComPort::TransmitChar(quint8 byte)
@@ -108,7 +183,7 @@ void ComPort::TransmitChar(quint8 byte)
     throwIfFailed();
     const char c = char(byte);
     if (port_.write(&c, 1) != 1)
-        throw PortError(port_.errorString());
+        throw PortError(PortError::Kind::Gone, systemLocation(name_), port_.errorString());
     port_.flush();
     throwIfFailed();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/Port.h"
+#include "serial/PortError.h"
 
 #include <QSerialPort>
 
@@ -35,6 +36,7 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void onReadyRead();
     void throwIfFailed() const;
+    PortError openError(const QString &device) const;
 
     QSerialPort port_;
     QString name_;

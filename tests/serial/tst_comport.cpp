@@ -117,8 +117,11 @@ private slots:
     void openFailureThrows_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("missing device") << "/nonexistent/ttyX";
-        QTest::newRow("no name") << "";
+        QTest::addColumn<int>("kind");
+        QTest::newRow("missing device") << "/nonexistent/ttyX" << int(serial::PortError::Kind::Missing);
+        QTest::newRow("no name") << "" << int(serial::PortError::Kind::NoName);
+        QTest::newRow("regular file") << QFINDTESTDATA("tst_comport.cpp") << int(serial::PortError::Kind::NotSerial);
+        QTest::newRow("device that is no line") << "/dev/null" << int(serial::PortError::Kind::NotSerial);
     }
     void openFailureThrows()
     {
@@ -127,6 +130,11 @@ private slots:
         port.setPortName(name);
         QVERIFY_THROWS_EXCEPTION(serial::PortError, port.Open());
         QVERIFY(!port.isOpen());
+        try {
+            port.Open();
+        } catch (const serial::PortError &error) {
+            QTEST(int(error.kind()), "kind");
+        }
     }
 
     void transmitsAndReceives()
