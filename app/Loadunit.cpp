@@ -4,16 +4,17 @@
 #include "app/IcoImageList.h"
 #include "app/Mainunit.h"
 #include "database/DatabaseError.h"
-#include "database/DownloadedTests.h"
-#include "database/ListQuery.h"
 #include "database/TestStore.h"
 #include "grid/DesignFont.h"
 #include "instrument/Ostrel.h"
 #include "messages/Messages.h"
 #include "serial/PortList.h"
+#include "workplace/Download.h"
+#include "workplace/DownloadWording.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,7 +27,9 @@
 namespace {
 
 constexpr int MaxLoadingCount = 3000;
+constexpr int PaintIntervalMs = 50;
 const QString LinkCaption = QStringLiteral("Ostrel!");
+const QString NoDatabase = QStringLiteral("Нет связи с базой данных");
 
 QLabel *label(const QString &text, QWidget *parent, const QRect &geometry)
 {
@@ -43,25 +46,6 @@ QLabel *staticText(const QString &text, QWidget *parent, const QRect &geometry)
     return widget;
 }
 
-// The window's two progress displays as the driver sees them.
-class TextCounter final : public instrument::RecordCounter {
-public:
-    explicit TextCounter(QLabel *label) : label_(label) {}
-    void setText(const QString &text) override { label_->setText(text); }
-
-private:
-    QLabel *label_;
-};
-
-class BarPosition final : public instrument::ProgressPosition {
-public:
-    explicit BarPosition(QProgressBar *bar) : bar_(bar) {}
-    void setPosition(int position) override { bar_->setValue(position); }
-
-private:
-    QProgressBar *bar_;
-};
-
 int decimalOr(const QString &text, int fallback)
 {
     bool ok = false;
@@ -73,6 +57,52 @@ void warn(QWidget *parent, const QString &text, messages::Icon icon = messages::
 {
     messages::show(parent, {text, LinkCaption, icon, messages::Buttons::Ok});
 }
+
+// The load window as the download routine sees it.
+class WindowObserver final : public workplace::DownloadObserver {
+public:
+    WindowObserver(TLoadForm &form, int requested) : form_(form), requested_(requested) {}
+
+    void identified(const QString &deviceId) override
+    {
+        form_.LoadedDeviceID = deviceId;
+        form_.IDStaticText->setText(deviceId);
+    }
+    void counted(quint32 available, quint32 toRead) override
+    {
+        form_.LoadBitBtn->setEnabled(true);
+        form_.AvailableCount = qint32(qMin<quint32>(available, quint32(std::numeric_limits<qint32>::max())));
+        if (form_.AvailableCount < requested_)
+            form_.LoadingCountEdit->setText(QString::number(form_.AvailableCount));
+        // A bar whose maximum is 0 would turn into a busy indicator.
+        form_.LoadProgressBar->setRange(0, qMax(int(toRead), 1));
+        form_.LoadProgressBar->setValue(0);
+    }
+    void reading(quint32 k) override
+    {
+        form_.RecordsCountStaticText->setText(QString::number(k));
+        form_.LoadProgressBar->setValue(int(k));
+    }
+    bool keepIncomplete(const workplace::DownloadOutcome &) override
+    {
+        return messages::show(&form_, {QStringLiteral("Загружены не все данные!\rДобавить загруженные результаты?"),
+                                       LinkCaption, messages::Icon::Question, messages::Buttons::YesNo})
+            == messages::Answer::Yes;
+    }
+
+private:
+    TLoadForm &form_;
+    int requested_;
+};
+
+class WindowSink final : public workplace::TestSink {
+public:
+    explicit WindowSink(TLoadForm &form) : form_(form) {}
+    teststore::Counts take(const QString &, const QList<TestRow> &tests) override { return form_.StoreRecords(tests); }
+
+private:
+    TLoadForm &form_;
+};
 
 } // namespace
 
@@ -250,93 +280,67 @@ void TLoadForm::LoadBitBtnClick()
     if (requested < 1)
         requested = MaxLoadingCount;
 
+    // Reading an instrument for a database that cannot take the tests would
+    // make the operator wait for nothing.
+    try {
+        TMainForm *owner = mainForm();
+        if (!owner)
+            throw DatabaseError(NoDatabase);
+        teststore::checkWritable(owner->MainADOConnection);
+    } catch (const DatabaseError &error) {
+        messages::showStandardError(this, error.message());
+        return;
+    }
+
     closeRequested_ = false;
     setDownloadControls(true);
     IDStaticText->setText(QStringLiteral("---"));
     RecordsCountStaticText->setText(QStringLiteral("0"));
 
-    bool stored = false;
     Instrument = std::make_unique<Ostrel>();
-    if (!Instrument->Connect(&LoadingComPort)) {
-        warn(this, QStringLiteral("Ошибка подключения!"));
-    } else {
-        // Whatever happens in the download, the line is closed and the
-        // window returns to idle before anything else.
-        struct Disconnecting {
-            Ostrel &instrument;
-            ~Disconnecting() { instrument.Disconnect(); }
-        } disconnecting{*Instrument};
-        stored = download(requested);
-    }
+    WindowObserver observer(*this, requested);
+    WindowSink sink(*this);
+    const workplace::DownloadOutcome outcome =
+        workplace::download(*Instrument, LoadingComPort, quint32(requested), sink, observer);
     Instrument.reset();
+    report(outcome);
 
     LoadProgressBar->setValue(0);
     setDownloadControls(false);
     LoadingCountEdit->setText(QString::number(requested));
-    if (stored)
+    if (outcome.kind == workplace::DownloadOutcome::Kind::Stored)
         accept();
     else if (closeRequested_)
         reject();
 }
 
-bool TLoadForm::download(int requested)
+void TLoadForm::report(const workplace::DownloadOutcome &outcome)
 {
-    if (!Instrument->ReadIdentity()) {
-        warn(this, QStringLiteral("Ошибка запроса серийного номера!"));
-        return false;
-    }
-    LoadedDeviceID = Instrument->SerialNumber;
-    IDStaticText->setText(LoadedDeviceID);
-    if (!Instrument->ReadPointers()) {
-        warn(this, QStringLiteral("Ошибка запроса кол-ва записей!"));
-        return false;
-    }
-    LoadBitBtn->setEnabled(true);
-    AvailableCount = qint32(qMin<quint32>(Instrument->Available, quint32(std::numeric_limits<qint32>::max())));
-    int countToRead = requested;
-    if (AvailableCount < requested) {
-        countToRead = AvailableCount;
-        LoadingCountEdit->setText(QString::number(AvailableCount));
-    }
-    // A bar whose maximum is 0 would turn into a busy indicator.
-    LoadProgressBar->setRange(0, qMax(countToRead, 1));
-    LoadProgressBar->setValue(0);
-
-    TextCounter counter(RecordsCountStaticText);
-    BarPosition progress(LoadProgressBar);
-    if (!Instrument->ReadRecords(quint32(countToRead), &counter, &progress)) {
-        if (Instrument->Records.isEmpty()) {
-            warn(this, QStringLiteral("Ошибка загрузки результатов тестов!"), messages::Icon::Error);
-            return false;
-        }
-        const messages::Answer answer = messages::show(
-            this, {QStringLiteral("Загружены не все данные!\rДобавить загруженные результаты?"), LinkCaption,
-                   messages::Icon::Question, messages::Buttons::YesNo});
-        if (answer != messages::Answer::Yes)
-            return false;
-    }
-    try {
-        StoreRecords(Instrument->Records);
-    } catch (const DatabaseError &error) {
+    using Kind = workplace::DownloadOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Stored:
+    case Kind::NotAllRead: // the operator chose not to keep them
+        return;
+    case Kind::DatabaseUnavailable:
         // The rows stored so far stay; the operator can try again.
-        messages::showStandardError(this, error.message());
-        return false;
+        messages::showStandardError(this, workplace::message(outcome));
+        return;
+    default:
+        warn(this, workplace::message(outcome),
+             outcome.step == workplace::DownloadStep::Records ? messages::Icon::Error : messages::Icon::Warning);
     }
-    return true;
 }
 
-void TLoadForm::StoreRecords(QList<OstrelRecord> &records)
+teststore::Counts TLoadForm::StoreRecords(const QList<TestRow> &tests)
 {
     TMainForm *owner = mainForm();
     RecordsCountLabel->setText(QStringLiteral("Добавление:"));
     RecordsCountLabel->repaint();
-    LoadProgressBar->setRange(0, qMax<int>(int(records.size()), 1));
+    const int total = int(tests.size());
+    LoadProgressBar->setRange(0, qMax(total, 1));
     LoadProgressBar->setValue(0);
-    LoadedCount = qint32(records.size());
+    LoadedCount = qint32(total);
     NewCount = 0;
-
-    const QList<TestRow> rows = testRowsOf(records);
-    records.clear();
 
     struct Restoring {
         TLoadForm &form;
@@ -347,13 +351,24 @@ void TLoadForm::StoreRecords(QList<OstrelRecord> &records)
         }
     } restoring{*this};
     if (!owner)
-        throw DatabaseError(QStringLiteral("Нет связи с базой данных"));
-    teststore::store(*owner->ADOMainQuery, owner->ADOTempQuery, IDStaticText->text(), rows,
-                     [this](const teststore::Counts &soFar) {
-                         NewCount = soFar.added;
-                         RecordsCountStaticText->setText(QString::number(soFar.loaded));
-                         RecordsCountStaticText->repaint();
-                         LoadProgressBar->setValue(soFar.loaded);
-                         LoadProgressBar->repaint();
-                     });
+        throw DatabaseError(NoDatabase);
+    // Input waits until storing ends; the count and the bar are painted
+    // directly, often enough to look alive, seldom enough to cost nothing.
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    const teststore::Counts counts = teststore::store(
+        owner->MainADOConnection, IDStaticText->text(), tests,
+        [&](const teststore::Counts &soFar) {
+            NewCount = soFar.added;
+            RecordsCountStaticText->setText(QString::number(soFar.loaded));
+            LoadProgressBar->setValue(soFar.loaded);
+            if (sincePaint.elapsed() >= PaintIntervalMs || soFar.loaded == total) {
+                RecordsCountStaticText->repaint();
+                LoadProgressBar->repaint();
+                sincePaint.restart();
+            }
+        },
+        owner->ADOMainQuery);
+    NewCount = counts.added;
+    return counts;
 }

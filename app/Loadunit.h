@@ -1,6 +1,7 @@
 #pragma once
 
-#include "instrument/OstrelRecord.h"
+#include "database/TestRow.h"
+#include "database/TestStore.h"
 #include "serial/ComPort.h"
 
 #include <QDialog>
@@ -14,6 +15,9 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class TMainForm;
+namespace workplace {
+struct DownloadOutcome;
+}
 
 // The load window: downloads the newest tests of an instrument and stores
 // the ones the database does not hold yet. Shown modally by the main window,
@@ -52,9 +56,9 @@ public:
     void LoadingCountEditChange();
     void LoadBitBtnClick();
 
-    // Stores the tests of the list the database does not hold yet and
-    // empties it. Throws DatabaseError; rows stored before the error stay.
-    void StoreRecords(QList<OstrelRecord> &records);
+    // Stores the downloaded tests the database does not hold yet, showing
+    // the progress. Throws DatabaseError; rows committed before it stay.
+    teststore::Counts StoreRecords(const QList<TestRow> &tests);
 
     // The port list of the machine and of running simulators.
     static void ListComPorts(QStringList &ports);
@@ -68,8 +72,8 @@ protected:
 
 private:
     TMainForm *mainForm() const;
-    // One download from Connect to Disconnect; true when it was stored.
-    bool download(int countToRead);
+    // Tells the operator how a download that was not stored ended.
+    void report(const workplace::DownloadOutcome &outcome);
     void setDownloadControls(bool busy);
 
     bool closeRequested_ = false;

@@ -1,6 +1,8 @@
-// Storing downloaded tests into a large database, against inserting the same
-// rows through the SQLite C interface with one commit per row and the same
-// durability settings, measured in the same run.
+// Storing a download into a large database: the program's storing (durable
+// commits every few hundred rows, duplicate test per row) against the same
+// lookups and inserts through the SQLite C interface in one transaction,
+// measured in the same run; then the disk syncs of one storing, counted
+// with strace, and storing the same tests again.
 //
 //   bench_store [tests] [downloaded]      (defaults 1000000 3000)
 
@@ -14,17 +16,25 @@
 #include "database/TestStore.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-const QString device = QStringLiteral("99999-A391");
+QString deviceOf(int round)
+{
+    return QStringLiteral("9999%1-A391").arg(round);
+}
 
 QList<TestRow> download(int count)
 {
@@ -42,31 +52,47 @@ QList<TestRow> download(int count)
     return rows;
 }
 
-// The baseline: the program's connection settings (exclusive locking,
-// SQLite's default journal and synchronous settings), every row its own
-// transaction, no duplicate test.
-class PlainInserter {
+// The baseline: the program's connection settings (exclusive locking, full
+// synchronous commits), the same duplicate lookup and insert per row, all
+// in one transaction.
+class PlainStore {
 public:
-    explicit PlainInserter(const QString &path)
+    explicit PlainStore(const QString &path)
         : db_(bench::openPlain(path))
     {
         bench::execPlain(db_, "PRAGMA locking_mode=EXCLUSIVE");
-        sqlite3_prepare_v2(db_,
-                           "INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
-                           " VALUES (?, ?, ?, ?, ?, ?)",
-                           -1, &insert_, nullptr);
+        bench::execPlain(db_, "PRAGMA synchronous=FULL");
+        prepare("SELECT Counter FROM Tests WHERE DeviceID=? AND SerialNo=?"
+                " AND (substr(DateTime,1,10)||' 00:00:00')=? AND substr(DateTime,12,8)=? LIMIT 1",
+                &lookup_);
+        prepare("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
+                " VALUES (?, ?, ?, ?, ?, ?)",
+                &insert_);
     }
-    ~PlainInserter()
+    ~PlainStore()
     {
+        sqlite3_finalize(lookup_);
         sqlite3_finalize(insert_);
         bench::closePlain(db_);
     }
 
-    void insert(const QList<TestRow> &rows)
+    int store(const QString &device, const QList<TestRow> &rows)
     {
         const QByteArray id = device.toUtf8();
+        int added = 0;
+        bench::execPlain(db_, "BEGIN");
         for (const TestRow &row : rows) {
             const QByteArray when = testcolumns::dateTimeText(row.dateTime).toUtf8();
+            const QByteArray day = when.left(10) + " 00:00:00";
+            const QByteArray time = when.mid(11, 8);
+            sqlite3_bind_text(lookup_, 1, id.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_int(lookup_, 2, row.serialNo);
+            sqlite3_bind_text(lookup_, 3, day.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(lookup_, 4, time.constData(), -1, SQLITE_TRANSIENT);
+            const bool known = sqlite3_step(lookup_) == SQLITE_ROW;
+            sqlite3_reset(lookup_);
+            if (known)
+                continue;
             const QByteArray alcohol = row.alcoholContent.toUtf8();
             const QByteArray mode = row.testMode.toUtf8();
             sqlite3_bind_text(insert_, 1, id.constData(), -1, SQLITE_STATIC);
@@ -80,19 +106,74 @@ public:
                 std::exit(2);
             }
             sqlite3_reset(insert_);
+            ++added;
         }
+        bench::execPlain(db_, "COMMIT");
+        return added;
     }
 
 private:
+    void prepare(const char *sql, sqlite3_stmt **statement)
+    {
+        if (sqlite3_prepare_v2(db_, sql, -1, statement, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db_));
+            std::exit(2);
+        }
+    }
+
     sqlite3 *db_ = nullptr;
+    sqlite3_stmt *lookup_ = nullptr;
     sqlite3_stmt *insert_ = nullptr;
 };
+
+// The child run under strace: one storing of the download, nothing else.
+int storeOnce(const QString &path, int downloaded)
+{
+    Database db(path);
+    db.open();
+    return teststore::store(db, deviceOf(9), download(downloaded)).added == downloaded ? 0 : 1;
+}
+
+// Disk syncs (fsync and fdatasync) of one storing into a copy of `path`;
+// -1 when strace is missing or fails.
+int countSyncs(const QString &path, int downloaded, const QString &folder)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        return -1;
+    const QString copy = folder + QStringLiteral("/synced.mdb");
+    const QString report = folder + QStringLiteral("/strace.txt");
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return -1;
+    QProcess child;
+    child.start(strace, {QStringLiteral("-f"), QStringLiteral("-c"), QStringLiteral("-e"),
+                         QStringLiteral("trace=fsync,fdatasync"), QStringLiteral("-o"), report,
+                         QCoreApplication::applicationFilePath(), QStringLiteral("--store-once"), copy,
+                         QString::number(downloaded)});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return -1;
+    QFile file(report);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // "% time  seconds  usecs/call  calls  errors  syscall": sum the calls.
+    static const QRegularExpression line(QStringLiteral("^\\s*[\\d.]+\\s+[\\d.]+\\s+\\d+\\s+(\\d+)\\s+(?:\\d+\\s+)?(fsync|fdatasync)\\s*$"));
+    int syncs = 0;
+    for (const QString &text : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch())
+            syncs += match.captured(1).toInt();
+    }
+    return syncs;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--store-once") == 0)
+        return storeOnce(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     const int tests = bench::sizeArgument(argc, argv, 1000000);
     const int downloaded = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 3000;
     QTemporaryDir dir;
@@ -101,8 +182,9 @@ int main(int argc, char **argv)
     bench::makeTestDatabase(ownPath, tests);
     bench::makeTestDatabase(basePath, tests);
     const QList<TestRow> rows = download(downloaded);
+    const int syncs = countSyncs(ownPath, downloaded, dir.path());
 
-    PlainInserter plain(basePath);
+    PlainStore plain(basePath);
     Database db(ownPath);
     db.open();
     // As in the main window: a week's list open, its views held back.
@@ -114,25 +196,23 @@ int main(int argc, char **argv)
     list.setStatement(listStatement(filter));
     list.open();
     list.disableControls();
-    ScratchQuery scratch(db);
-    // Both write to the same disk: taking turns in small chunks lets them
-    // share its ups and downs instead of one of them getting all the luck.
-    constexpr int chunk = 100;
-    teststore::Counts first;
-    teststore::Counts second;
-    double baseline = 0;
-    double firstMs = 0;
-    for (int from = 0; from < rows.size(); from += chunk) {
-        const QList<TestRow> part = rows.mid(from, chunk);
+    // Both write to the same disk: three rounds of fresh tests, taking turns
+    // in which goes first, and the fastest of each counts.
+    constexpr int rounds = 3;
+    double firstMs = 1e300;
+    double baseline = 1e300;
+    int firstAdded = 0;
+    int plainAdded = 0;
+    for (int round = 0; round < rounds; ++round) {
         const auto measureOwn = [&] {
-            firstMs += bench::fastestMs(1, [&] {
-                const teststore::Counts c = teststore::store(list, scratch, device, part);
-                first.loaded += c.loaded;
-                first.added += c.added;
-            });
+            firstMs = std::min(firstMs, bench::fastestMs(1, [&] {
+                firstAdded += teststore::store(db, deviceOf(round), rows, {}, &list).added;
+            }));
         };
-        const auto measurePlain = [&] { baseline += bench::fastestMs(1, [&] { plain.insert(part); }); };
-        if ((from / chunk) % 2 == 0) {
+        const auto measurePlain = [&] {
+            baseline = std::min(baseline, bench::fastestMs(1, [&] { plainAdded += plain.store(deviceOf(round), rows); }));
+        };
+        if (round % 2 == 0) {
             measurePlain();
             measureOwn();
         } else {
@@ -140,17 +220,21 @@ int main(int argc, char **argv)
             measurePlain();
         }
     }
-    const double againMs = bench::fastestMs(1, [&] { second = teststore::store(list, scratch, device, rows); });
+    teststore::Counts again;
+    const double againMs = bench::fastestMs(1, [&] { again = teststore::store(db, deviceOf(0), rows, {}, &list); });
     list.enableControls();
-    const int inFile = scratch.open(QStringLiteral("SELECT Count(*) FROM Tests"))[0].value(0).toInt();
+    const int inFile = ScratchQuery(db).open(QStringLiteral("SELECT Count(*) FROM Tests"))[0].value(0).toInt();
 
-    std::printf("\n%d tests in the database, %d downloaded\n", tests, downloaded);
-    bench::printRatio("store new tests (test + append per row)", firstMs, "baseline", baseline, 1.5);
-    bench::printRatio("store the same tests again (all known)", againMs, "first store", firstMs, 0.5);
-    std::printf("  per test: new %.3f ms, known %.3f ms, baseline insert %.3f ms\n", firstMs / downloaded,
+    std::printf("\n%d tests in the database, %d downloaded, best of %d rounds\n", tests, downloaded, rounds);
+    bench::printRatio("store new tests (durable batches)", firstMs, "one-transaction C API", baseline, 1.5);
+    bench::printRatio("store the same tests again (all known)", againMs, "first store", firstMs, 0.2);
+    std::printf("%-44s %9d      (limit 150) %s\n", "disk syncs of one store (strace)", syncs,
+                syncs >= 0 && syncs <= 150 ? "ok" : syncs < 0 ? "NOT COUNTED" : "OVER");
+    std::printf("  per test: new %.3f ms, known %.3f ms, baseline %.3f ms\n", firstMs / downloaded,
                 againMs / downloaded, baseline / downloaded);
-    const bool exact = first.added == downloaded && second.added == 0 && inFile == tests + downloaded;
-    std::printf("counts: added %d then %d, %d rows in the file (expected %d): %s\n", first.added, second.added, inFile,
-                tests + downloaded, exact ? "exact" : "WRONG");
+    const bool exact = firstAdded == rounds * downloaded && plainAdded == rounds * downloaded && again.added == 0
+        && inFile == tests + rounds * downloaded;
+    std::printf("counts: added %d (baseline %d) then %d, %d rows in the file (expected %d): %s\n", firstAdded,
+                plainAdded, again.added, inFile, tests + rounds * downloaded, exact ? "exact" : "WRONG");
     return exact ? 0 : 1;
 }

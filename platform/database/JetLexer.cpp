@@ -128,7 +128,8 @@ QString readDelimited(const QString &s, qsizetype &i, QChar close, bool doubling
 
 const QLatin1StringView twoCharSymbols[] = {QLatin1StringView("<>"), QLatin1StringView("<="),
                                             QLatin1StringView(">="), QLatin1StringView("!=")};
-const QLatin1StringView oneCharSymbols("(),.*=<>+-/&;");
+// A question mark is a parameter of a prepared statement.
+const QLatin1StringView oneCharSymbols("(),.*=<>+-/&;?");
 
 } // namespace
 

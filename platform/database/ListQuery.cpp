@@ -232,6 +232,21 @@ qint64 ListQuery::append(const TestRow &row)
     return counter;
 }
 
+void ListQuery::adoptAppended(const std::vector<qint64> &counters)
+{
+    if (!d->open || counters.empty())
+        return;
+    const int first = recordCount();
+    d->keys.insert(d->keys.end(), counters.begin(), counters.end());
+    d->blocks.remove(first / blockSize);
+    d->current = recordCount() - 1;
+    if (d->disableDepth > 0)
+        d->resetPending = true;
+    else
+        emit rowsAppended(first, d->current);
+    emit afterScroll();
+}
+
 void ListQuery::deleteRows(const QList<qint64> &bookmarks)
 {
     if (bookmarks.isEmpty())

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 class Database;
 
 // The list query behind the grid, the report and the appending of downloaded
@@ -43,6 +45,10 @@ public:
     // Appends a row (Counter assigned by the database) at the end of the
     // snapshot; the row is in the file when this returns. Returns its Counter.
     qint64 append(const TestRow &row);
+    // Rows another writer on the same connection appended to the file, in
+    // this order, join the end of the snapshot like appended ones. Ignored
+    // while the list is closed (it reads them when it opens).
+    void adoptAppended(const std::vector<qint64> &counters);
     // Deletes the rows from the file and from the snapshot.
     void deleteRows(const QList<qint64> &bookmarks);
 

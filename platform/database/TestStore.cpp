@@ -1,37 +1,203 @@
 #include "database/TestStore.h"
 
+#include "database/Database.h"
 #include "database/JetLiteral.h"
+#include "database/JetTranslator.h"
 #include "database/ListQuery.h"
-#include "database/ScratchQuery.h"
+#include "database/SqliteHandle.h"
+#include "database/TestRowColumns.h"
+
+#include <sqlite3.h>
+
+#include <vector>
 
 namespace teststore {
+
+namespace {
+
+// The duplicate test with its four values left open, in the order
+// instrument, test number, day, time of day.
+const QString duplicateTest = QStringLiteral(
+    "SELECT TOP 1 [Counter] FROM Tests WHERE DeviceID=? AND SerialNo=? AND DateValue([DateTime])=?"
+    " AND TimeValue([DateTime])=?");
+
+[[noreturn]] void failWith(sqlite3 *db)
+{
+    throw DatabaseError(QStringLiteral("Ошибка базы данных: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+void execute(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        failWith(db);
+}
+
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql)
+        : db_(db)
+    {
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement_, nullptr) != SQLITE_OK)
+            failWith(db);
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int index, const QString &text)
+    {
+        if (text.isNull()) {
+            sqlite3_bind_null(statement_, index);
+            return;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, qint32 number) { sqlite3_bind_int(statement_, index, number); }
+
+    // True when the statement yielded a row.
+    bool step()
+    {
+        const int result = sqlite3_step(statement_);
+        sqlite3_reset(statement_);
+        if (result != SQLITE_ROW && result != SQLITE_DONE)
+            failWith(db_);
+        return result == SQLITE_ROW;
+    }
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *statement_ = nullptr;
+};
+
+// One download's storing: the rows of the open transaction wait in `batch`
+// until their commit.
+class Storing {
+public:
+    Storing(sqlite3 *db, const QString &deviceId, ListQuery *list)
+        : db_(db)
+        , lookup_(db, jet::translate(duplicateTest).statements.value(0))
+        , insert_(db, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, "
+                                     "TestMode) VALUES (?, ?, ?, ?, ?, ?)"))
+        , list_(list)
+    {
+        lookup_.bind(1, deviceId);
+        insert_.bind(1, deviceId);
+    }
+
+    bool isKnown(const TestRow &test)
+    {
+        // The values in the column's own form, as the translator turns the
+        // Jet literals of the duplicate test into them.
+        lookup_.bind(2, test.serialNo);
+        lookup_.bind(3, testcolumns::dateTimeText(QDateTime(test.dateTime.date(), QTime(0, 0), Qt::UTC)));
+        lookup_.bind(4, test.dateTime.time().toString(QStringLiteral("HH:mm:ss")));
+        return lookup_.step();
+    }
+
+    void append(const TestRow &test)
+    {
+        if (batch_.empty())
+            execute(db_, "BEGIN IMMEDIATE");
+        insert_.bind(2, test.serialNo);
+        insert_.bind(3, testcolumns::dateTimeText(test.dateTime));
+        insert_.bind(4, test.alcoholContent);
+        insert_.bind(5, test.resultCode);
+        insert_.bind(6, test.testMode);
+        insert_.step();
+        batch_.push_back(sqlite3_last_insert_rowid(db_));
+    }
+
+    int pending() const { return int(batch_.size()); }
+
+    void commit()
+    {
+        if (batch_.empty())
+            return;
+        execute(db_, "COMMIT");
+        if (list_)
+            list_->adoptAppended(batch_);
+        committed_ += int(batch_.size());
+        batch_.clear();
+    }
+
+    // After an error: keeps what the open transaction still holds when
+    // SQLite kept it (an aborted statement undoes only itself), drops it when
+    // SQLite rolled it back or it cannot be committed.
+    int salvage()
+    {
+        if (!batch_.empty() && sqlite3_get_autocommit(db_) == 0) {
+            try {
+                commit();
+            } catch (const DatabaseError &) {
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        }
+        batch_.clear();
+        return committed_;
+    }
+
+private:
+    sqlite3 *db_;
+    Statement lookup_;
+    Statement insert_;
+    ListQuery *list_;
+    std::vector<qint64> batch_;
+    int committed_ = 0;
+};
+
+} // namespace
 
 QString duplicateTestStatement(const QString &deviceId, qint32 serialNo, const QDateTime &dateTime)
 {
     // The time is written with colons whatever the regional settings say:
     // a separator taken from them could let a known test in twice.
-    return QStringLiteral("SELECT TOP 1 [Counter] FROM Tests WHERE DeviceID=") + jet::quoted(deviceId)
-        + QStringLiteral(" AND SerialNo=") + QString::number(serialNo) + QStringLiteral(" AND DateValue([DateTime])=")
-        + jet::dateLiteral(dateTime.date()) + QStringLiteral(" AND TimeValue([DateTime])='")
-        + jet::timeText(dateTime.time()) + QLatin1Char('\'');
+    const QString values[] = {jet::quoted(deviceId), QString::number(serialNo), jet::dateLiteral(dateTime.date()),
+                              jet::quoted(jet::timeText(dateTime.time()))};
+    QString statement;
+    int next = 0;
+    for (const QChar c : duplicateTest)
+        statement += c == QLatin1Char('?') ? values[next++] : QString(c);
+    return statement;
 }
 
-Counts store(ListQuery &list, ScratchQuery &scratch, const QString &deviceId, const QList<TestRow> &tests,
-             const Progress &progress)
+void checkWritable(Database &database)
 {
+    database.open();
+    sqlite3 *db = sqliteHandle(database.connection());
+    if (sqlite3_db_readonly(db, "main") == 1)
+        throw DatabaseError(QStringLiteral("База данных %1 открыта только для чтения").arg(database.path()));
+    // Taking the write lock and letting it go writes nothing but shows that
+    // a write would be let in.
+    execute(db, "BEGIN IMMEDIATE");
+    execute(db, "ROLLBACK");
+}
+
+Counts store(Database &database, const QString &deviceId, const QList<TestRow> &tests, const Progress &progress,
+             ListQuery *list)
+{
+    database.open();
+    sqlite3 *db = sqliteHandle(database.connection());
+    // Each committed batch must survive a power cut.
+    execute(db, "PRAGMA synchronous=FULL");
     Counts counts;
-    for (const TestRow &test : tests) {
-        ++counts.loaded;
-        if (test.dateTime.isValid()
-            && scratch.open(duplicateTestStatement(deviceId, test.serialNo, test.dateTime)).isEmpty()) {
-            TestRow row = test;
-            row.counter = 0;
-            row.deviceId = deviceId;
-            list.append(row);
-            ++counts.added;
+    Storing storing(db, deviceId, list);
+    try {
+        for (const TestRow &test : tests) {
+            ++counts.loaded;
+            if (test.dateTime.isValid() && !storing.isKnown(test)) {
+                storing.append(test);
+                ++counts.added;
+                if (storing.pending() == BatchRows)
+                    storing.commit();
+            }
+            if (progress)
+                progress(counts);
         }
-        if (progress)
-            progress(counts);
+        storing.commit();
+    } catch (const DatabaseError &error) {
+        const int kept = storing.salvage();
+        throw StoreError(error.message(), {counts.loaded, kept});
     }
     return counts;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/DatabaseError.h"
 #include "database/TestRow.h"
 
 #include <QList>
@@ -7,32 +8,51 @@
 
 #include <functional>
 
+class Database;
 class ListQuery;
-class ScratchQuery;
 
 // Stores downloaded tests without duplicates: a test is known when a row of
 // the same instrument has the same test number, day and time to the second.
-// Each new row is in the file before the next test is looked up, so two
-// equal tests in one download are stored once.
+// The tests go in in transactions of at most BatchRows rows, each committed
+// durably, with the duplicate test inside the same transaction, so two equal
+// tests in one download are stored once and a crash loses at most the batch
+// in flight.
 namespace teststore {
+
+inline constexpr int BatchRows = 250;
 
 struct Counts {
     int loaded = 0; // tests handed in
     int added = 0;  // rows appended
 };
 
-// Called after each test with the counts so far.
+// Called after each test with the counts so far (the rows of the batch in
+// flight included).
 using Progress = std::function<void(const Counts &soFar)>;
 
-// The duplicate test for one test of `deviceId`.
+// A storing that failed; `stored` counts what was committed before it and
+// stays in the file.
+class StoreError : public DatabaseError {
+public:
+    StoreError(const QString &message, const Counts &stored) : DatabaseError(message), stored_(stored) {}
+    Counts stored() const { return stored_; }
+
+private:
+    Counts stored_;
+};
+
+// The duplicate test for one test of `deviceId`, in the Jet dialect.
 QString duplicateTestStatement(const QString &deviceId, qint32 serialNo, const QDateTime &dateTime);
 
-// Looks each test up through `scratch` and appends the unknown ones through
-// `list` (which must be open), with `deviceId` as their DeviceID; the tests'
-// own deviceId and counter are ignored. A test without a valid date-time
-// cannot be compared and is not stored. Throws DatabaseError; the rows
-// appended before the error stay stored.
-Counts store(ListQuery &list, ScratchQuery &scratch, const QString &deviceId, const QList<TestRow> &tests,
-             const Progress &progress = {});
+// Throws DatabaseError saying why the database cannot take new tests now
+// (not openable, held by another program, read-only).
+void checkWritable(Database &database);
+
+// Appends the unknown tests with `deviceId` as their DeviceID (the tests'
+// own deviceId and counter are ignored); a test without a valid date-time
+// cannot be compared and is not stored. The committed rows join the end of
+// `list` when one is given. Throws StoreError.
+Counts store(Database &database, const QString &deviceId, const QList<TestRow> &tests,
+             const Progress &progress = {}, ListQuery *list = nullptr);
 
 } // namespace teststore

@@ -2,6 +2,7 @@
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
 
+#include "database/Database.h"
 #include "database/ListQuery.h"
 
 #include <QComboBox>
@@ -286,13 +287,18 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("icon");
         QTest::addColumn<QString>("deviceShown");
-        QTest::newRow("no answer") << QStringList{"--no-reply", "R1"} << "Ошибка подключения!"
+        // The reason follows the message on a second line; %1 is the port.
+        const QString silent =
+            QStringLiteral("\nПрибор не отвечает на порту %1: проверьте, что он включён и подключён к этому порту.");
+        QTest::newRow("no answer") << QStringList{"--no-reply", "R1"} << "Ошибка подключения!" + silent
                                    << int(messages::Icon::Warning) << "---";
-        QTest::newRow("serial number") << QStringList{"--no-reply", "R3"} << "Ошибка запроса серийного номера!"
+        QTest::newRow("serial number") << QStringList{"--no-reply", "R3"} << "Ошибка запроса серийного номера!" + silent
                                        << int(messages::Icon::Warning) << "---";
-        QTest::newRow("record count") << QStringList{"--bad-checksum", "R171"} << "Ошибка запроса кол-ва записей!"
+        QTest::newRow("record count") << QStringList{"--bad-checksum", "R171"}
+                                      << "Ошибка запроса кол-ва записей!\nОтвет прибора повреждён: неверная "
+                                         "контрольная сумма."
                                       << int(messages::Icon::Warning) << "777-A391";
-        QTest::newRow("first test") << QStringList{"--no-reply", "X0"} << "Ошибка загрузки результатов тестов!"
+        QTest::newRow("first test") << QStringList{"--no-reply", "X0"} << "Ошибка загрузки результатов тестов!" + silent
                                     << int(messages::Icon::Error) << "777-A391";
     }
     void connectionFailures()
@@ -311,11 +317,39 @@ private slots:
         QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
         QVERIFY(stayedOpen);
         QCOMPARE(recorder_->messages().size(), 1);
-        QTEST(recorder_->messages().first().text, "message");
+        QFETCH(QString, message);
+        QCOMPARE(recorder_->messages().first().text, message.replace(QStringLiteral("%1"), QFileInfo(sim.port()).fileName()));
         QCOMPARE(recorder_->messages().first().caption, QStringLiteral("Ostrel!"));
         QTEST(int(recorder_->messages().first().icon), "icon");
         QCOMPARE(storedNumbers(), QList<int>());
         QVERIFY(!main_->IsLoading);
+    }
+
+    // A database that cannot take the tests is found out before the
+    // instrument is read, not after the operator has waited for it.
+    void noDownloadWithoutDatabase()
+    {
+        SimulatorProcess sim({"--generate", "5", "--serial", "777"});
+        // As a second copy of the program sees it: another holds the file.
+        main_->MainADOConnection.close();
+        Database holder(fixture_->databasePath());
+        holder.open();
+        bool refusedIdle = false;
+        whenShown(load_, [&] {
+            QTest::mouseClick(load_->LoadBitBtn, Qt::LeftButton);
+            refusedIdle = !load_->Busy && load_->IDStaticText->text() == QLatin1String("---")
+                && load_->RecordsCountStaticText->text() == QLatin1String("0") && load_->LoadBitBtn->isEnabled();
+            load_->close();
+        });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        QVERIFY(refusedIdle);
+        QCOMPARE(recorder_->messages().size(), 1);
+        const messages::Message shown = recorder_->messages().first();
+        QVERIFY2(shown.text.contains(QStringLiteral("занята другой программой")), qPrintable(shown.text));
+        QCOMPARE(shown.caption, QStringLiteral("Промилог"));
+        QCOMPARE(shown.icon, messages::Icon::Error);
+        holder.close();
+        QCOMPARE(storedNumbers(), QList<int>());
     }
 
     void ringsAndCounts_data()

@@ -3,7 +3,12 @@
 #include "SimulatorProcess.h"
 
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::PrivatePortsFolder;
 using testsupport::SimulatorProcess;
@@ -106,6 +111,101 @@ private slots:
         QTEST(run.exitCode, "exitCode");
         QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
         QTEST(int(run.lines.size()), "linesPrinted");
+    }
+
+    // Every way of failing names its reason under the load window's own
+    // message, so the operator knows what to change.
+    void reasons_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<QString>("port"); // empty: the simulator's
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("reason"); // %1: the port
+        QTest::newRow("missing port") << QStringList() << "/nonexistent/ttyUSB7" << "Ошибка подключения!"
+                                      << "Порт %1 не найден: адаптер не подключён или имя порта неверно.";
+        QTest::newRow("regular file as port") << QStringList() << QFINDTESTDATA("../common/data/tests.csv")
+                                              << "Ошибка подключения!" << "%1 не является последовательным портом.";
+        QTest::newRow("silent instrument")
+            << QStringList{"--no-reply", "R1"} << "" << "Ошибка подключения!"
+            << "Прибор не отвечает на порту %1: проверьте, что он включён и подключён к этому порту.";
+        QTest::newRow("bad checksum") << QStringList{"--bad-checksum", "R2"} << ""
+                                      << "Ошибка запроса серийного номера!"
+                                      << "Ответ прибора повреждён: неверная контрольная сумма.";
+        QTest::newRow("reply too long") << QStringList{"--overlong", "R204"} << "" << "Ошибка запроса кол-ва записей!"
+                                        << "Ответ прибора повреждён: неверная длина.";
+        QTest::newRow("line dropped") << QStringList{"--drop-after", "2"} << "" << "Загружены не все данные!"
+                                      << "Прочитано тестов: 2 из 5. Порт %1 пропал во время обмена: адаптер "
+                                         "отключён или линия оборвалась.";
+    }
+    void reasons()
+    {
+        QFETCH(QStringList, simOptions);
+        QFETCH(QString, port);
+        QFETCH(QString, headline);
+        QFETCH(QString, reason);
+        PrivatePortsFolder folder;
+        SimulatorProcess sim(QStringList{"--generate", "20"} + simOptions);
+        if (port.isEmpty())
+            port = sim.port();
+        const CliRun run = runCli({"download", "--port", port, "--count", "5"});
+        QCOMPARE(run.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts), (QStringList{headline, reason.arg(port)}));
+    }
+
+    void portBusy()
+    {
+        PrivatePortsFolder folder;
+        SimulatorProcess sim({"--generate", "20", "--delay", "100"});
+        QProcess first;
+        first.start(QDir(testsupport::binDir()).absoluteFilePath(QStringLiteral("promilog-cli")),
+                    {"download", "--port", sim.port()});
+        QVERIFY(first.waitForStarted());
+        // The first holds the line once the instrument has answered a few frames.
+        QTest::qWait(800);
+        const CliRun second = runCli({"download", "--port", sim.port(), "--count", "1"});
+        first.kill();
+        first.waitForFinished();
+        QCOMPARE(second.exitCode, 1);
+        QCOMPARE(second.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 (QStringList{"Ошибка подключения!", QStringLiteral("Порт %1 занят другой программой.").arg(sim.port())}));
+    }
+
+    // The usual fault of a fresh installation: the adapter belongs to group
+    // dialout and the user is not in it.
+    void portWithoutPermission()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to hand the port to another user");
+        const struct group *dialout = ::getgrnam("dialout");
+        const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+        if (!dialout || runuser.isEmpty())
+            QSKIP("needs group dialout and runuser");
+        PrivatePortsFolder folder;
+        SimulatorProcess sim({"--generate", "20"});
+        const QString device = QFileInfo(sim.port()).canonicalFilePath();
+        const QByteArray path = QFile::encodeName(device);
+        QVERIFY(::chown(path.constData(), 0, dialout->gr_gid) == 0);
+        QVERIFY(::chmod(path.constData(), 0660) == 0);
+        const testsupport::ProgramRun run = testsupport::runProgram(
+            runuser, {"-u", "nobody", "--", QDir(testsupport::binDir()).absoluteFilePath(QStringLiteral("promilog-cli")),
+                      "download", "--port", device});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 (QStringList{"Ошибка подключения!",
+                              QStringLiteral("Нет доступа к порту %1: пользователь не входит в группу dialout. Добавьте "
+                                             "пользователя в группу dialout и войдите в систему заново.")
+                                  .arg(device)}));
+    }
+
+    void helpListsExitStatuses()
+    {
+        const CliRun run = runCli({"--help"});
+        QCOMPARE(run.exitCode, 0);
+        for (const char *status : {"  0  ", "  1  ", "  2  download: прочитаны не все тесты"}) {
+            const QString wanted = QString::fromUtf8(status);
+            QVERIFY2(std::any_of(run.lines.cbegin(), run.lines.cend(),
+                                 [&](const QString &line) { return line.startsWith(wanted); }),
+                     qPrintable(run.lines.join(QLatin1Char('\n'))));
+        }
     }
 
     void storesIntoDatabase()

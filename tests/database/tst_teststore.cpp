@@ -116,10 +116,9 @@ void TestTestStore::storesOnlyUnknownTests()
     QFETCH(QString, deviceId);
     QFETCH(QList<TestRow>, tests);
     QFETCH(int, added);
-    ScratchQuery scratch(*db_);
     // Regional settings with another time separator change nothing.
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
-    const teststore::Counts first = teststore::store(*list_, scratch, deviceId, tests);
+    const teststore::Counts first = teststore::store(*db_, deviceId, tests, {}, list_.get());
     QCOMPARE(first.loaded, tests.size());
     QCOMPARE(first.added, added);
     QCOMPARE(stored(), 2 + added);
@@ -128,22 +127,24 @@ void TestTestStore::storesOnlyUnknownTests()
         QCOMPARE(list_->row(2 + i).deviceId, deviceId);
 
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    const teststore::Counts again = teststore::store(*list_, scratch, deviceId, tests);
+    const teststore::Counts again = teststore::store(*db_, deviceId, tests, {}, list_.get());
     QCOMPARE(again.added, 0);
     QCOMPARE(stored(), 2 + added);
 }
 
 void TestTestStore::eachRowIsStoredBeforeTheNextIsTested()
 {
-    ScratchQuery scratch(*db_);
     const QList<TestRow> tests{test(1, "2016-06-01 08:00:00"), test(5, "2016-05-17 09:05:07"),
                                test(2, "2016-06-01 08:01:00")};
     QList<int> addedSoFar;
     QList<int> inFile;
-    const teststore::Counts counts = teststore::store(*list_, scratch, device, tests, [&](const teststore::Counts &c) {
-        addedSoFar << c.added;
-        inFile << stored(QStringLiteral("DeviceID='123-A391'"));
-    });
+    const teststore::Counts counts = teststore::store(
+        *db_, device, tests,
+        [&](const teststore::Counts &c) {
+            addedSoFar << c.added;
+            inFile << stored(QStringLiteral("DeviceID='123-A391'"));
+        },
+        list_.get());
     QCOMPARE(addedSoFar, (QList<int>{1, 1, 2}));
     QCOMPARE(inFile, (QList<int>{2, 2, 3}));
     QCOMPARE(counts.added, 2);
@@ -161,13 +162,12 @@ void TestTestStore::errorKeepsTheRowsStoredBefore()
     QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER NoThree BEFORE INSERT ON Tests WHEN NEW.SerialNo=3 "
                                         "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")));
     trigger.finish();
-    ScratchQuery scratch(*db_);
     int progressed = 0;
     try {
-        teststore::store(*list_, scratch, device,
+        teststore::store(*db_, device,
                          {test(1, "2016-06-01 08:00:00"), test(2, "2016-06-01 08:01:00"),
                           test(3, "2016-06-01 08:02:00"), test(4, "2016-06-01 08:03:00")},
-                         [&](const teststore::Counts &) { ++progressed; });
+                         [&](const teststore::Counts &) { ++progressed; }, list_.get());
         QFAIL("the error was swallowed");
     } catch (const DatabaseError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("disk is full")), qPrintable(e.message()));

@@ -3,15 +3,12 @@
 #include "TestLine.h"
 
 #include "database/Database.h"
-#include "database/DatabaseError.h"
-#include "database/DownloadedTests.h"
-#include "database/ListQuery.h"
-#include "database/ListStatement.h"
-#include "database/ScratchQuery.h"
 #include "database/TestStore.h"
 #include "instrument/DownloadSummary.h"
 #include "instrument/Ostrel.h"
 #include "serial/ComPort.h"
+#include "workplace/Download.h"
+#include "workplace/DownloadWording.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -22,80 +19,71 @@ constexpr int MaxCount = 3000;
 
 enum Status { AllRead = 0, Failed = 1, Incomplete = 2 };
 
-void printRecords(const QString &deviceId, const QList<OstrelRecord> &records)
-{
-    QTextStream out(stdout);
-    for (TestRow row : testRowsOf(records)) {
-        row.deviceId = deviceId;
-        writeTestLine(out, row);
+// Without a database the tests are listed on stdout.
+class PrintingSink final : public workplace::TestSink {
+public:
+    teststore::Counts take(const QString &deviceId, const QList<TestRow> &tests) override
+    {
+        QTextStream out(stdout);
+        for (TestRow row : tests) {
+            row.deviceId = deviceId;
+            writeTestLine(out, row);
+        }
+        return {int(tests.size()), 0};
     }
-}
+};
 
-// Stores the tests the way the load window does and prints the main
-// window's summary; false after a database error.
-bool storeRecords(const QString &databasePath, const Ostrel &instrument)
-{
-    const QList<TestRow> rows = testRowsOf(instrument.Records);
-    teststore::Counts counts;
-    try {
-        Database database(databasePath);
+// The database is opened only when there is something to store, as the
+// load window's storing would.
+class DatabaseSink final : public workplace::TestSink {
+public:
+    explicit DatabaseSink(const QString &path) : path_(path) {}
+    teststore::Counts take(const QString &deviceId, const QList<TestRow> &tests) override
+    {
+        Database database(path_);
         database.open();
-        ListQuery list(database);
-        list.setStatement(listStatement(FilterState{}));
-        list.open();
-        ScratchQuery scratch(database);
-        counts = teststore::store(list, scratch, instrument.SerialNumber, rows,
-                                  [&counts](const teststore::Counts &soFar) { counts = soFar; });
-    } catch (const DatabaseError &error) {
-        QTextStream(stderr) << error.message() << '\n' << "Сохранено новых записей: " << counts.added << '\n';
-        return false;
+        return teststore::store(database, deviceId, tests);
     }
-    QTextStream(stdout) << instrument::downloadSummaryText(qint32(instrument.Available), counts.loaded, counts.added)
-                               .replace(QLatin1Char('\r'), QLatin1Char('\n'))
-                        << '\n';
-    return true;
-}
 
-// The load window's sequence without the window: connect, identify, read the
-// ring, fetch the newest tests, disconnect. With a database the tests are
-// stored instead of printed.
+private:
+    QString path_;
+};
+
+// Reading that stopped early is said at once and what was read is kept.
+class ConsoleObserver final : public workplace::DownloadObserver {
+public:
+    void identified(const QString &) override {}
+    void counted(quint32, quint32) override {}
+    void reading(quint32) override {}
+    bool keepIncomplete(const workplace::DownloadOutcome &incomplete) override
+    {
+        QTextStream(stderr) << workplace::message(incomplete) << '\n';
+        return true;
+    }
+};
+
 int download(const QString &portName, quint32 requested, const QString &databasePath)
 {
-    QTextStream err(stderr);
     serial::ComPort port;
     port.setPortName(portName);
     Ostrel instrument;
-    if (!instrument.Connect(&port)) {
-        err << "Ошибка подключения!\n";
+    PrintingSink printing;
+    DatabaseSink storing(databasePath);
+    ConsoleObserver observer;
+    workplace::TestSink &sink = databasePath.isEmpty() ? static_cast<workplace::TestSink &>(printing) : storing;
+    const workplace::DownloadOutcome outcome = workplace::download(instrument, port, requested, sink, observer);
+    if (outcome.kind != workplace::DownloadOutcome::Kind::Stored) {
+        // An incomplete download the operator declined is never asked here.
+        QTextStream(stderr) << workplace::message(outcome) << '\n';
         return Failed;
     }
-    Status status = AllRead;
-    if (!instrument.ReadIdentity()) {
-        err << "Ошибка запроса серийного номера!\n";
-        status = Failed;
-    } else if (!instrument.ReadPointers()) {
-        err << "Ошибка запроса кол-ва записей!\n";
-        status = Failed;
-    } else {
-        const quint32 count = qMin(requested, instrument.Available);
-        if (!instrument.ReadRecords(count, nullptr, nullptr)) {
-            if (instrument.Records.isEmpty()) {
-                err << "Ошибка загрузки результатов тестов!\n";
-                status = Failed;
-            } else {
-                // Flushed now: a storing error is written through another
-                // stream and must not come before it.
-                err << "Загружены не все данные!\n" << Qt::flush;
-                status = Incomplete;
-            }
-        }
-        if (status != Failed && databasePath.isEmpty())
-            printRecords(instrument.SerialNumber, instrument.Records);
-        else if (status != Failed && !storeRecords(databasePath, instrument))
-            status = Failed;
+    if (!databasePath.isEmpty()) {
+        QTextStream(stdout) << instrument::downloadSummaryText(qint32(outcome.available), outcome.counts.loaded,
+                                                               outcome.counts.added)
+                                   .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                            << '\n';
     }
-    instrument.Disconnect();
-    return status;
+    return outcome.allRead() ? AllRead : Incomplete;
 }
 
 } // namespace

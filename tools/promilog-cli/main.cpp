@@ -25,12 +25,21 @@ const Command commands[] = {
     {"print", "print [--db FILE] [--template FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] (--pdf OUT | --xlsx OUT)", printCommand},
 };
 
+void writeUsage(QTextStream &out)
+{
+    out << "Использование: promilog-cli КОМАНДА [ПАРАМЕТРЫ]\n";
+    for (const Command &command : commands)
+        out << "  promilog-cli " << command.usage << '\n';
+    out << "Код завершения:\n"
+           "  0  команда выполнена (download: все запрошенные тесты прочитаны)\n"
+           "  1  ошибка; её причина выведена в stderr\n"
+           "  2  download: прочитаны не все тесты; прочитанные выведены или сохранены\n";
+}
+
 int usage()
 {
     QTextStream err(stderr);
-    err << "Использование: promilog-cli КОМАНДА [ПАРАМЕТРЫ]\n";
-    for (const Command &command : commands)
-        err << "  promilog-cli " << command.usage << '\n';
+    writeUsage(err);
     return 1;
 }
 
@@ -51,6 +60,11 @@ int main(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2)
         return usage();
+    if (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h")) {
+        QTextStream out(stdout);
+        writeUsage(out);
+        return 0;
+    }
     for (const Command &command : commands) {
         if (args[1] == QLatin1String(command.name))
             return command.run(args.mid(2));

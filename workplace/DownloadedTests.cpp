@@ -1,4 +1,4 @@
-#include "database/DownloadedTests.h"
+#include "workplace/DownloadedTests.h"
 
 QList<TestRow> testRowsOf(const QList<OstrelRecord> &records)
 {
