@@ -128,8 +128,7 @@ QString readDelimited(const QString &s, qsizetype &i, QChar close, bool doubling
 
 const QLatin1StringView twoCharSymbols[] = {QLatin1StringView("<>"), QLatin1StringView("<="),
                                             QLatin1StringView(">="), QLatin1StringView("!=")};
-// A question mark is a parameter of a prepared statement.
-const QLatin1StringView oneCharSymbols("(),.*=<>+-/&;?");
+const QLatin1StringView oneCharSymbols("(),.*=<>+-/&;");
 
 } // namespace
 

@@ -2,7 +2,6 @@
 
 #include "database/Database.h"
 #include "database/JetLiteral.h"
-#include "database/JetTranslator.h"
 #include "database/ListQuery.h"
 #include "database/SqliteHandle.h"
 #include "database/TestRowColumns.h"
@@ -20,6 +19,11 @@ namespace {
 const QString duplicateTest = QStringLiteral(
     "SELECT TOP 1 [Counter] FROM Tests WHERE DeviceID=? AND SerialNo=? AND DateValue([DateTime])=?"
     " AND TimeValue([DateTime])=?");
+// The same test as the Jet translation renders it, prepared once per
+// download instead of translated once per test.
+const QString duplicateLookup = QStringLiteral(
+    "SELECT [Counter] FROM Tests WHERE DeviceID=? AND SerialNo=? AND (substr([DateTime],1,10)||' 00:00:00')=?"
+    " AND substr([DateTime],12,8)=? LIMIT 1");
 
 [[noreturn]] void failWith(sqlite3 *db)
 {
@@ -76,7 +80,7 @@ class Storing {
 public:
     Storing(sqlite3 *db, const QString &deviceId, ListQuery *list)
         : db_(db)
-        , lookup_(db, jet::translate(duplicateTest).statements.value(0))
+        , lookup_(db, duplicateLookup)
         , insert_(db, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, "
                                      "TestMode) VALUES (?, ?, ?, ?, ?, ?)"))
         , list_(list)

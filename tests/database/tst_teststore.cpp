@@ -7,7 +7,12 @@
 #include "database/TestStore.h"
 
 #include "DatabaseFixture.h"
+#include "StoreChildRows.h"
 #include "TestSupport.h"
+
+#include <QProcess>
+
+#include <csignal>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -27,6 +32,8 @@ private slots:
     void eachRowIsStoredBeforeTheNextIsTested();
     void errorKeepsTheRowsStoredBefore();
     void lookupUsesTheIndex();
+    void killedWhileStoring_data();
+    void killedWhileStoring();
 
 private:
     int stored(const QString &condition = QStringLiteral("1=1"));
@@ -192,6 +199,74 @@ void TestTestStore::lookupUsesTheIndex()
              qPrintable(details.join(QLatin1Char('|'))));
     for (const QString &d : std::as_const(details))
         QVERIFY2(!d.startsWith(QStringLiteral("SCAN")), qPrintable(d));
+}
+
+void TestTestStore::killedWhileStoring_data()
+{
+    QTest::addColumn<int>("killAt");   // the child kills itself once this test is handled
+    QTest::addColumn<int>("killAfter"); // or is killed once it has printed this many
+    constexpr int batch = teststore::BatchRows;
+    QTest::newRow("first test, nothing committed") << 1 << 0;
+    QTest::newRow("first test after a commit") << batch + 1 << 0;
+    QTest::newRow("last test before a commit") << 4 * batch - 1 << 0;
+    QTest::newRow("from outside, early") << 0 << 300;
+    QTest::newRow("from outside, late") << 0 << 1800;
+}
+
+// Whenever the process dies, the file holds whole batches and nothing of the
+// one in flight, and storing the download again adds exactly what is missing.
+void TestTestStore::killedWhileStoring()
+{
+    QFETCH(int, killAt);
+    QFETCH(int, killAfter);
+    constexpr int count = 3000;
+    const QString path = dir_.filePath(QStringLiteral("killed%1.mdb").arg(++run_));
+    Database::create(path);
+
+    QProcess child;
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/store_child"),
+                {path, QString::number(count), QString::number(killAt)});
+    QVERIFY(child.waitForStarted());
+    if (killAfter > 0) {
+        int printed = 0;
+        while (printed < killAfter && child.waitForReadyRead(10000))
+            printed += int(child.readAll().count('\n'));
+        QCOMPARE_GE(printed, killAfter);
+        ::kill(pid_t(child.processId()), SIGKILL);
+    }
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    Database database(path);
+    database.open();
+    QSqlQuery check(database.connection());
+    QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+    QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    check.finish();
+
+    const QList<TestRow> download = storechild::download(count);
+    ListQuery everything(database);
+    everything.setStatement(listStatement(FilterState{}));
+    everything.open();
+    const int kept = everything.recordCount();
+    if (killAt > 0)
+        QCOMPARE(kept, killAt / teststore::BatchRows * teststore::BatchRows);
+    QCOMPARE(kept % teststore::BatchRows, 0);
+    for (int i = 0; i < kept; ++i) {
+        const TestRow row = everything.row(i);
+        const TestRow &sent = download.at(row.serialNo - 1);
+        QCOMPARE(row.deviceId, storechild::device);
+        QCOMPARE(row.dateTime, sent.dateTime);
+        QCOMPARE(row.alcoholContent, sent.alcoholContent);
+        QCOMPARE(row.resultCode, sent.resultCode);
+        QCOMPARE(row.testMode, sent.testMode);
+    }
+
+    const teststore::Counts again = teststore::store(database, storechild::device, download, {}, &everything);
+    QCOMPARE(again.added, count - kept);
+    QCOMPARE(everything.recordCount(), count);
+    QCOMPARE(ScratchQuery(database).open(QStringLiteral("SELECT Count(DISTINCT SerialNo) FROM Tests"))[0].value(0).toInt(),
+             count);
 }
 
 PROMILOG_TEST_MAIN(TestTestStore)
