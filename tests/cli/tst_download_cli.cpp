@@ -312,6 +312,69 @@ private slots:
         QVERIFY(!run.errors.isEmpty());
         QVERIFY(run.lines.isEmpty());
     }
+
+    // A user's session, logged, is played back by the simulator to the same
+    // end: the same tests, or the same failure.
+    void aLoggedSessionReplaysTheSame_data()
+    {
+        QTest::addColumn<QStringList>("instrument");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("whole download") << QStringList{"--generate", "20", "--serial", "4321"} << 0;
+        QTest::newRow("silent instrument") << QStringList{"--no-reply", "V0"} << 1;
+        QTest::newRow("bad checksum") << QStringList{"--generate", "5", "--bad-checksum", "V1"} << 1;
+    }
+    void aLoggedSessionReplaysTheSame()
+    {
+        QFETCH(QStringList, instrument);
+        QFETCH(int, exitCode);
+        PrivatePortsFolder folder;
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("session.log"));
+        CliRun original;
+        {
+            SimulatorProcess sim(instrument);
+            QVERIFY(sim.started());
+            original = runCli({"download", "--port", sim.port(), "--log", log});
+        }
+        QCOMPARE(original.exitCode, exitCode);
+        QFile written(log);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(written.readAll());
+        QVERIFY2(text.contains(QStringLiteral(" TX 40 ")) && text.contains(QStringLiteral(" note outcome ")),
+                 qPrintable(text));
+
+        SimulatorProcess replay({"--replay", log});
+        QVERIFY(replay.started());
+        const CliRun replayed = runCli({"download", "--port", replay.port()});
+        QCOMPARE(replayed.exitCode, original.exitCode);
+        QCOMPARE(replayed.lines, original.lines);
+        QCOMPARE(replayed.errors, original.errors);
+    }
+
+    void aDamagedLogIsRefusedWithItsLine()
+    {
+        QTemporaryDir dir;
+        QFile log(dir.filePath(QStringLiteral("cut.log")));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("# Promilog transfer log\nstart 2026-12-13T05:40:00\n+0.010 TX 40 56 0");
+        log.close();
+        QProcess sim;
+        sim.start(SimulatorProcess::program(), {"--replay", log.fileName()});
+        QVERIFY(sim.waitForFinished(30000));
+        QCOMPARE(sim.exitCode(), 2);
+        const QString err = QString::fromUtf8(sim.readAllStandardError());
+        QVERIFY2(err.contains(log.fileName() + QStringLiteral(":3:")), qPrintable(err));
+    }
+
+    void anUnwritableLogNeverStopsTheDownload()
+    {
+        PrivatePortsFolder folder;
+        SimulatorProcess sim({"--generate", "3"});
+        const CliRun run = runCli({"download", "--port", sim.port(), "--log", "/nonexistent/folder/session.log"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.size(), 3);
+        QVERIFY2(run.errors.contains(QStringLiteral("Журнал обмена не записан")), qPrintable(run.errors));
+    }
 };
 
 PROMILOG_TEST_MAIN(TestDownloadCli)

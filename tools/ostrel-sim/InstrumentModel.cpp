@@ -17,8 +17,19 @@ quint8 sumOfInnerBytes(const QByteArray &bytes)
 
 InstrumentModel::InstrumentModel(InstrumentSetup setup) : setup_(std::move(setup))
 {
-    for (const serial::LoggedExchange &exchange : std::as_const(setup_.replay))
-        replies_[exchange.request].append(exchange.reply);
+    // The program's bytes are logged as they went out: commands that get no
+    // answer (writes) share a line with the request after them.
+    for (const serial::LoggedExchange &exchange : std::as_const(setup_.replay)) {
+        const QByteArray &sent = exchange.request;
+        if (sent.size() % FrameLength != 0) {
+            replies_[sent].append(exchange.reply);
+            continue;
+        }
+        for (qsizetype at = 0; at < sent.size(); at += FrameLength) {
+            const bool last = at + FrameLength == sent.size();
+            replies_[sent.mid(at, FrameLength)].append(last ? exchange.reply : QByteArray());
+        }
+    }
 }
 
 std::optional<QByteArray> InstrumentModel::replayed(const QByteArray &frame)

@@ -7,11 +7,16 @@
 #include "instrument/DownloadSummary.h"
 #include "instrument/Ostrel.h"
 #include "serial/ComPort.h"
+#include "serial/LoggingPort.h"
+#include "serial/TransferLog.h"
 #include "workplace/Download.h"
+#include "workplace/DownloadLog.h"
 #include "workplace/DownloadWording.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
+
+#include <optional>
 
 namespace {
 
@@ -62,16 +67,28 @@ public:
     }
 };
 
-int download(const QString &portName, quint32 requested, const QString &databasePath)
+int download(const QString &portName, quint32 requested, const QString &databasePath, const QString &logPath)
 {
-    serial::ComPort port;
-    port.setPortName(portName);
+    serial::ComPort line;
+    line.setPortName(portName);
+    // The log is for support: one that cannot be written never stops the download.
+    std::optional<serial::TransferLog> log;
+    std::optional<serial::LoggingPort> logged;
+    if (!logPath.isEmpty()) {
+        log.emplace(logPath, nullptr);
+        if (!log->isWriting())
+            QTextStream(stderr) << log->problem() << '\n';
+        logged.emplace(line, *log);
+    }
+    serial::Port &port = logged ? static_cast<serial::Port &>(*logged) : line;
     Ostrel instrument;
     PrintingSink printing;
     DatabaseSink storing(databasePath);
     ConsoleObserver observer;
     workplace::TestSink &sink = databasePath.isEmpty() ? static_cast<workplace::TestSink &>(printing) : storing;
     const workplace::DownloadOutcome outcome = workplace::download(instrument, port, requested, sink, observer);
+    if (log)
+        workplace::noteOutcome(*log, outcome);
     if (outcome.kind != workplace::DownloadOutcome::Kind::Stored) {
         // An incomplete download the operator declined is never asked here.
         QTextStream(stderr) << workplace::message(outcome) << '\n';
@@ -95,8 +112,10 @@ int downloadCommand(const QStringList &args)
     const QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("PORT"));
     const QCommandLineOption countOption(QStringLiteral("count"), QString(), QStringLiteral("N"));
     const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({portOption, countOption, dbOption});
-    const QString usage = QStringLiteral("Использование: promilog-cli download --port PORT [--count N] [--db FILE]\n");
+    const QCommandLineOption logOption(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({portOption, countOption, dbOption, logOption});
+    const QString usage
+        = QStringLiteral("Использование: promilog-cli download --port PORT [--count N] [--db FILE] [--log FILE]\n");
     if (!parser.parse(QStringList{QStringLiteral("download")} + args) || !parser.positionalArguments().isEmpty()
         || !parser.isSet(portOption)) {
         return badArguments(parser, usage);
@@ -110,5 +129,5 @@ int downloadCommand(const QStringList &args)
             return Failed;
         }
     }
-    return download(parser.value(portOption), quint32(count), parser.value(dbOption));
+    return download(parser.value(portOption), quint32(count), parser.value(dbOption), parser.value(logOption));
 }
