@@ -3,13 +3,18 @@
 #include "app/Guarded.h"
 #include "app/IcoImageList.h"
 #include "app/Mainunit.h"
+#include "app/StatusPanels.h"
 #include "database/DatabaseError.h"
 #include "database/TestStore.h"
 #include "grid/DesignFont.h"
 #include "instrument/Ostrel.h"
+#include "locations/Locations.h"
 #include "messages/Messages.h"
+#include "serial/LoggingPort.h"
 #include "serial/PortList.h"
+#include "serial/TransferLog.h"
 #include "workplace/Download.h"
+#include "workplace/DownloadLog.h"
 #include "workplace/DownloadWording.h"
 
 #include <QAbstractItemView>
@@ -23,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSettings>
+#include <QTimer>
 
 namespace {
 
@@ -152,6 +158,8 @@ TLoadForm::TLoadForm(QWidget *parent)
     connect(ComPortComboBox, &QComboBox::currentTextChanged, this, guarded(&TLoadForm::ComPortComboBoxChange));
     connect(LoadingCountEdit, &QLineEdit::textChanged, this, guarded(&TLoadForm::LoadingCountEditChange));
     connect(LoadBitBtn, &QPushButton::clicked, this, guarded(&TLoadForm::LoadBitBtnClick));
+    setUpPortList();
+    setUpTransferLog();
 }
 
 TLoadForm::~TLoadForm() = default;
@@ -182,13 +190,6 @@ void TLoadForm::FormActivate()
     setWindowTitle(QStringLiteral("Загрузка данных Ostrel"));
     Busy = false;
     closeRequested_ = false;
-    ComPortComboBox->clear();
-    QStringList ports;
-    ListComPorts(ports);
-    ComPortComboBox->addItems(ports);
-    // Simulator ports are long paths: let the list show them whole.
-    ComPortComboBox->view()->setMinimumWidth(ComPortComboBox->view()->sizeHintForColumn(0) + 8);
-
     QString portName = QStringLiteral("COM1");
     if (const TMainForm *owner = mainForm()) {
         if (const auto settings = owner->openSettings()) {
@@ -199,11 +200,9 @@ void TLoadForm::FormActivate()
     if (decimalOr(LoadingCountEdit->text(), -1) <= 0)
         LoadingCountEdit->setText(QStringLiteral("3000"));
 
-    const int index = ComPortComboBox->findText(portName, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    ComPortComboBox->setCurrentIndex(index >= 0 ? index : (ComPortComboBox->count() > 0 ? 0 : -1));
-    ComPortComboBox->setToolTip(ComPortComboBox->currentText());
+    fillPortList(portName, true);
     ComPortComboBox->setEnabled(true);
-    ComPortComboBoxChange();
+    portRefresh_->start();
     RecordsCountStaticText->setText(QStringLiteral("0"));
     IDStaticText->setText(QStringLiteral("---"));
 }
@@ -222,6 +221,7 @@ void TLoadForm::LoadingCountEditChange()
 
 void TLoadForm::FormClose()
 {
+    portRefresh_->stop();
     LoadingComPort.Close();
     if (const TMainForm *owner = mainForm()) {
         if (const auto settings = owner->openSettings()) {
@@ -300,9 +300,17 @@ void TLoadForm::LoadBitBtnClick()
     Instrument = std::make_unique<Ostrel>();
     WindowObserver observer(*this, requested);
     WindowSink sink(*this);
+    serial::TransferLog log(locations::transferLogFolder());
+    serial::LoggingPort port(LoadingComPort, log);
     const workplace::DownloadOutcome outcome =
-        workplace::download(*Instrument, LoadingComPort, quint32(requested), sink, observer);
+        workplace::download(*Instrument, port, quint32(requested), sink, observer);
     Instrument.reset();
+    workplace::noteOutcome(log, outcome);
+    // The log is for support; the download never waits on it.
+    if (!log.isWriting()) {
+        if (TMainForm *owner = mainForm())
+            owner->InfoStatusBar->showNotice(log.problem());
+    }
     report(outcome);
 
     LoadProgressBar->setValue(0);

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class TMainForm;
 namespace workplace {
 struct DownloadOutcome;
@@ -72,9 +73,21 @@ protected:
 
 private:
     TMainForm *mainForm() const;
+    // The port list (LoadFormPorts.cpp): the ports and what they are, kept
+    // up to date while the window is shown; `choice` stays chosen when it is
+    // still there. Unless `always`, an unchanged list is left alone.
+    void setUpPortList();
+    void fillPortList(const QString &choice, bool always);
+    // The transfer log of each download and the link to it (LoadFormLog.cpp).
+    void setUpTransferLog();
+    void TransferLogLabelClick();
     // Tells the operator how a download that was not stored ended.
     void report(const workplace::DownloadOutcome &outcome);
     void setDownloadControls(bool busy);
 
     bool closeRequested_ = false;
+    QTimer *portRefresh_ = nullptr;
+
+public:
+    QLabel *TransferLogLabel = nullptr;
 };

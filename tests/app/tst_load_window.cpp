@@ -448,6 +448,56 @@ private slots:
         QVERIFY(recorder_->messages().isEmpty());
     }
 
+    // An adapter plugged in while the window is open shows up in its list,
+    // named with what it is, and the operator's choice stays.
+    void pluggedInPortAppears()
+    {
+        SimulatorProcess first({"--generate", "1"});
+        QVERIFY(first.started());
+        const QString firstName = QFileInfo(first.port()).fileName();
+        std::unique_ptr<SimulatorProcess> plugged;
+        QString pluggedName;
+        bool appeared = false;
+        whenShown(load_, [&] {
+            QCOMPARE(load_->ComPortComboBox->currentText(), firstName);
+            plugged = std::make_unique<SimulatorProcess>(QStringList{"--generate", "1"});
+            pluggedName = QFileInfo(plugged->port()).fileName();
+            appeared = QTest::qWaitFor([&] { return load_->ComPortComboBox->findText(pluggedName) >= 0; }, 10000);
+            const int index = load_->ComPortComboBox->findText(pluggedName);
+            QCOMPARE(load_->ComPortComboBox->itemData(index, Qt::ToolTipRole).toString(),
+                     pluggedName + QStringLiteral(" — имитатор прибора"));
+            QCOMPARE(load_->ComPortComboBox->currentText(), firstName);
+            plugged.reset();  // pulled out again
+            QVERIFY(QTest::qWaitFor([&] { return load_->ComPortComboBox->findText(pluggedName) < 0; }, 10000));
+            QCOMPARE(load_->ComPortComboBox->currentText(), firstName);
+            load_->close();
+        });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        QVERIFY(appeared);
+    }
+
+    // Each download through the window leaves a transfer log for support.
+    void downloadWritesATransferLog()
+    {
+        QTemporaryDir state;
+        const QByteArray previous = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", state.path().toUtf8());
+        SimulatorProcess sim({"--generate", "4", "--serial", "777"});
+        whenShown(load_, [&] { QTest::mouseClick(load_->LoadBitBtn, Qt::LeftButton); });
+        QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
+        qputenv("XDG_STATE_HOME", previous);
+        const QDir logs(state.path() + QStringLiteral("/promilog/logs"));
+        const QStringList written = logs.entryList({QStringLiteral("download-*.log")}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QFile log(logs.filePath(written.first()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY2(text.contains(QStringLiteral(" RX ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("outcome Загрузка завершена; instrument 777-A391, held 4, asked 4, "
+                                              "read 4, stored 4, new 4")),
+                 qPrintable(text));
+    }
+
     void summaryScreenshot()
     {
         if (screenshotDir().isEmpty())
