@@ -4,14 +4,14 @@
 
 #include "app/Guarded.h"
 #include "locations/Locations.h"
+#include "messages/Messages.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -27,32 +27,39 @@ QString newestLog()
 
 void TLoadForm::setUpTransferLog()
 {
-    TransferLogLabel = new QLabel(QStringLiteral("<a href=\"log\">Журнал обмена…</a>"), this);
-    TransferLogLabel->setGeometry(5, 84, 93, 17);
-    TransferLogLabel->setToolTip(QStringLiteral("Журналы обмена с прибором для службы поддержки"));
-    TransferLogLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(TransferLogLabel, &QLabel::linkActivated, this,
-            [this] { runGuarded(this, [this] { TransferLogLabelClick(); }); });
+    TransferLogButton = new QToolButton(this);
+    TransferLogButton->setText(QStringLiteral("Журнал обмена…"));
+    TransferLogButton->setToolTip(QStringLiteral("Журналы обмена с прибором для службы поддержки"));
+    TransferLogButton->setAutoRaise(true);
+    TransferLogButton->setPopupMode(QToolButton::InstantPopup);
+    TransferLogButton->setGeometry(2, 80, 96, 25);
+    auto *menu = new QMenu(TransferLogButton);
+    QAction *open = menu->addAction(QStringLiteral("Открыть папку журналов"));
+    QAction *save = menu->addAction(QStringLiteral("Сохранить последний журнал…"));
+    connect(menu, &QMenu::aboutToShow, this, [save] { save->setEnabled(!newestLog().isEmpty()); });
+    connect(open, &QAction::triggered, this, [this] { runGuarded(this, [] { openTransferLogFolder(); }); });
+    connect(save, &QAction::triggered, this, [this] { runGuarded(this, [this] { saveNewestTransferLog(); }); });
+    TransferLogButton->setMenu(menu);
 }
 
-void TLoadForm::TransferLogLabelClick()
+void TLoadForm::openTransferLogFolder()
 {
-    QMenu menu(this);
-    QAction *open = menu.addAction(QStringLiteral("Открыть папку журналов"));
-    QAction *save = menu.addAction(QStringLiteral("Сохранить последний журнал…"));
+    const QString folder = locations::transferLogFolder();
+    QDir().mkpath(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void TLoadForm::saveNewestTransferLog()
+{
     const QString newest = newestLog();
-    save->setEnabled(!newest.isEmpty());
-    const QAction *chosen = menu.exec(TransferLogLabel->mapToGlobal(QPoint(0, TransferLogLabel->height())));
-    if (chosen == open) {
-        QDir().mkpath(locations::transferLogFolder());
-        QDesktopServices::openUrl(QUrl::fromLocalFile(locations::transferLogFolder()));
-    } else if (chosen == save) {
-        const QString target = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Сохранить журнал обмена"), QDir::home().filePath(QFileInfo(newest).fileName()),
-            QStringLiteral("Журнал обмена (*.log)"));
-        if (!target.isEmpty()) {
-            QFile::remove(target);
-            QFile::copy(newest, target);
-        }
-    }
+    if (newest.isEmpty())
+        return;
+    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить журнал обмена"),
+                                                        QDir::home().filePath(QFileInfo(newest).fileName()),
+                                                        QStringLiteral("Журнал обмена (*.log)"));
+    if (target.isEmpty())
+        return;
+    QFile::remove(target);
+    if (!QFile::copy(newest, target))
+        messages::showStandardError(this, QStringLiteral("Не удалось сохранить журнал обмена в %1").arg(target));
 }

@@ -15,6 +15,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QToolButton;
 class TMainForm;
 namespace workplace {
 struct DownloadOutcome;
@@ -80,7 +81,8 @@ private:
     void fillPortList(const QString &choice, bool always);
     // The transfer log of each download and the link to it (LoadFormLog.cpp).
     void setUpTransferLog();
-    void TransferLogLabelClick();
+    static void openTransferLogFolder();
+    void saveNewestTransferLog();
     // Tells the operator how a download that was not stored ended.
     void report(const workplace::DownloadOutcome &outcome);
     void setDownloadControls(bool busy);
@@ -89,5 +91,5 @@ private:
     QTimer *portRefresh_ = nullptr;
 
 public:
-    QLabel *TransferLogLabel = nullptr;
+    QToolButton *TransferLogButton = nullptr;
 };

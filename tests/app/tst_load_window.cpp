@@ -6,6 +6,9 @@
 #include "database/ListQuery.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QToolButton>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -496,7 +499,17 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("outcome Загрузка завершена; instrument 777-A391, held 4, asked 4, "
                                               "read 4, stored 4, new 4")),
                  qPrintable(text));
+
+        // "Журнал обмена…" opens the folder of the logs.
+        QCOMPARE(load_->TransferLogButton->text(), QStringLiteral("Журнал обмена…"));
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+        qputenv("XDG_STATE_HOME", state.path().toUtf8());
+        load_->TransferLogButton->menu()->actions().first()->trigger();
+        qputenv("XDG_STATE_HOME", previous);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(openedUrls_, QList<QUrl>{QUrl::fromLocalFile(logs.absolutePath())});
     }
+    void openedUrl(const QUrl &url) { openedUrls_.append(url); }
 
     void summaryScreenshot()
     {
@@ -530,6 +543,7 @@ private:
     }
 
     std::unique_ptr<PrivatePortsFolder> ports_;
+    QList<QUrl> openedUrls_;
     std::unique_ptr<MainFormFixture> fixture_;
     std::unique_ptr<testsupport::MessageRecorder> recorder_;
     TMainForm *main_ = nullptr;
