@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config ccache
           qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-serialport-dev qt6-qpa-plugins qt6-translations-l10n
           libxlsxwriter-dev mdbtools-dev libgl-dev
-          qt6-charts-dev libqt6sql6-psql libpq-dev postgresql
+          qt6-charts-dev libqt6opengl6-dev libqt6sql6-psql libpq-dev postgresql
           fonts-liberation2 desktop-file-utils appstream lintian dpkg-dev file
           xvfb xauth openbox xdotool x11-utils poppler-utils fonts-dejavu-core unzip
           clang libclang-rt-14-dev libfuzzer-14-dev sqlite3

@@ -22,16 +22,19 @@ QString filterCondition(const FilterState &filter)
     return condition;
 }
 
-QString listStatement(const FilterState &filter)
+QString listCondition(const FilterState &filter)
 {
-    QString statement = QStringLiteral("Select * FROM Tests");
     const QString condition = filterCondition(filter);
     if (condition.isEmpty())
-        statement += QStringLiteral(" where (SerialNo<>0)");
-    else
-        statement += QStringLiteral(" where (SerialNo<>0) AND ( ") + condition + QStringLiteral(" )");
+        return QStringLiteral("(SerialNo<>0)");
+    return QStringLiteral("(SerialNo<>0) AND ( ") + condition + QStringLiteral(" )");
+}
+
+QString listStatement(const FilterState &filter)
+{
     // The ORDER BY stands on a line of its own so that sorting can replace it.
-    return statement + QStringLiteral("\n\r") + orderByKeyword + QStringLiteral(" DeviceID,SerialNo");
+    return QStringLiteral("Select * FROM Tests where ") + listCondition(filter) + QStringLiteral("\n\r")
+        + orderByKeyword + QStringLiteral(" DeviceID,SerialNo");
 }
 
 QString deviceListStatement()

@@ -16,6 +16,9 @@ struct FilterState {
 // with its apostrophes doubled. E.g.
 // (Tests.DateTime>=#05/12/2016#) AND (Tests.DateTime<=#05/19/2016#) AND (DeviceID='123-A391')
 QString filterCondition(const FilterState &filter);
+// What the list's "where" says for the filter: (SerialNo<>0), and the filter's
+// condition when there is one. Every count over the listed tests uses it.
+QString listCondition(const FilterState &filter);
 // The list statement: Select * FROM Tests where (SerialNo<>0) ..., "\n\r", ORDER BY DeviceID,SerialNo
 QString listStatement(const FilterState &filter);
 // SELECT DISTINCT Tests.DeviceID FROM Tests

@@ -12,3 +12,4 @@ int exportCommand(const QStringList &args);
 int importCommand(const QStringList &args);
 int backupCommand(const QStringList &args);
 int restoreCommand(const QStringList &args);
+int statsCommand(const QStringList &args);

@@ -23,6 +23,7 @@ const Command commands[] = {
     {"backup", "backup [--db FILE] [OUT]", backupCommand},
     {"restore", "restore [--db FILE] BACKUP", restoreCommand},
     {"print", "print [--db FILE] [--template FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] (--pdf OUT | --xlsx OUT)", printCommand},
+    {"stats", "stats [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] [--json]", statsCommand},
 };
 
 void writeUsage(QTextStream &out)

@@ -1,0 +1,52 @@
+#include "statistics/CalibrationChecks.h"
+
+#include "database/ScratchQuery.h"
+#include "statistics/AlcoholHistogram.h"
+#include "statistics/StatisticsStatements.h"
+
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <cmath>
+
+namespace statistics {
+
+namespace {
+
+const QString storedFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+} // namespace
+
+QList<CalibrationPoint> calibrationSeries(ScratchQuery &query, const FilterState &filter, const QString &deviceId)
+{
+    QList<CalibrationPoint> series;
+    for (const QSqlRecord &check : query.open(calibrationSeriesStatement(filter, deviceId))) {
+        CalibrationPoint point;
+        point.when = QDateTime::fromString(check.value(QStringLiteral("DateTime")).toString(), storedFormat);
+        point.text = check.value(QStringLiteral("AlcoholContent")).toString();
+        point.value = alcoholValue(point.text);
+        if (point.when.isValid())
+            series.append(point);
+    }
+    return series;
+}
+
+bool CalibrationReference::outside(double value) const
+{
+    return reference && tolerance && std::abs(value - *reference) > *tolerance + 1e-9;
+}
+
+std::optional<qint64> daysSinceCheck(const QString &checkDateTime, const QDate &today)
+{
+    const QDate day = QDate::fromString(checkDateTime.left(10), Qt::ISODate);
+    if (!day.isValid())
+        return std::nullopt;
+    return day.daysTo(today);
+}
+
+bool checkOverdue(std::optional<qint64> days, int limitDays)
+{
+    return days && *days > limitDays;
+}
+
+} // namespace statistics
