@@ -108,6 +108,9 @@ void TMainForm::connectHandlers()
 
     // Backups and restore.
     setUpBackups();
+
+    // Statistics.
+    setUpStatistics();
 }
 
 std::unique_ptr<QSettings> TMainForm::openSettings() const

@@ -199,6 +199,10 @@ public:
     static QString askWithBackupSaveDialog(QWidget *parent, const QString &proposedPath);
     static QString chooseWithRestoreForm(TMainForm *form);
 
+    // ---- Statistics (MainFormStatistics.cpp) --------------------------------
+    QPushButton *StatisticsBitBtn = nullptr;
+    void StatisticsBitBtnClick();
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -212,6 +216,8 @@ private:
     void setUpPrinting();  // MainFormPrint.cpp
     void setUpBackups();   // MainFormBackup.cpp
     QDateTime now() const;
+
+    void setUpStatistics(); // MainFormStatistics.cpp
     // Binds a control's signal to a handler that runs guarded.
     template <class Sender, class Signal>
     void bind(Sender *sender, Signal signal, void (TMainForm::*handler)());

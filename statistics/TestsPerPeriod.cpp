@@ -52,7 +52,7 @@ QString TestsPerPeriod::label(int index) const
     const QDate start = periods.at(index).start;
     switch (period) {
     case Period::Day:
-    case Period::Week: return start.toString(QStringLiteral("dd.MM.yyyy"));
+    case Period::Week: return start.toString(QStringLiteral("dd.MM.yy"));
     case Period::Month: return start.toString(QStringLiteral("MM.yyyy"));
     case Period::Year: return start.toString(QStringLiteral("yyyy"));
     }

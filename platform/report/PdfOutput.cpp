@@ -9,25 +9,37 @@
 
 void writePdf(const PreparedReport &report, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ReportError(QStringLiteral("Не удалось записать файл %1: %2.").arg(path, file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setCreator(QStringLiteral("Промилог"));
-        writer.setResolution(600);
-        if (!report.pages.empty())
-            writer.setPageLayout(pageLayoutFor(report.pages.front()));
-        QPainter painter(&writer);
+    const QPageLayout firstPage = report.pages.empty() ? QPageLayout() : pageLayoutFor(report.pages.front());
+    writePdf(path, firstPage, [&report](QPagedPaintDevice &device, QPainter &painter) {
         bool first = true;
         for (const PreparedPage &page : report.pages) {
             if (!first) {
-                writer.setPageLayout(pageLayoutFor(page));
-                writer.newPage();
+                device.setPageLayout(pageLayoutFor(page));
+                device.newPage();
             }
             first = false;
             paintPage(painter, page);
         }
+    });
+}
+
+void writePdf(const QString &path, const QPageLayout &firstPage, const PdfPainting &paint)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ReportError(QStringLiteral("Не удалось записать файл %1: %2.").arg(path, file.errorString()));
+    try {
+        QPdfWriter writer(&file);
+        writer.setCreator(QStringLiteral("Промилог"));
+        writer.setResolution(600);
+        if (firstPage.isValid())
+            writer.setPageLayout(firstPage);
+        QPainter painter(&writer);
+        paint(writer, painter);
+    } catch (...) {
+        file.close();
+        file.remove();
+        throw;
     }
     if (file.error() != QFileDevice::NoError || !file.flush()) {
         const QString reason = file.errorString();

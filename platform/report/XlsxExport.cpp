@@ -51,6 +51,51 @@ ColumnMap columnsOf(const PreparedReport &report)
     throw ReportError(QStringLiteral("Не удалось записать файл %1: %2.").arg(path, reason));
 }
 
+// A workbook streamed to `path`; finish() closes it and leaves a file only
+// when everything was written and `keep` says so.
+class Workbook {
+public:
+    explicit Workbook(const QString &path)
+        : path_(path)
+    {
+        const QByteArray fileName = QFile::encodeName(path);
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE; // rows go straight to a temporary file
+        options.use_zip64 = LXW_TRUE;
+        workbook_ = workbook_new_opt(fileName.constData(), &options);
+        if (!workbook_)
+            fail(path, QStringLiteral("недостаточно памяти"));
+    }
+    ~Workbook()
+    {
+        if (workbook_)
+            workbook_close(workbook_);
+    }
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+
+    lxw_workbook *get() const { return workbook_; }
+    lxw_worksheet *addSheet(const QString &name) { return workbook_add_worksheet(workbook_, name.toUtf8().constData()); }
+
+    void finish(lxw_error error, bool keep = true)
+    {
+        const lxw_error closed = workbook_close(workbook_);
+        workbook_ = nullptr;
+        // Only a file this export produced is removed; a failed close leaves
+        // whatever was there before untouched.
+        if (closed == LXW_NO_ERROR && (!keep || error != LXW_NO_ERROR))
+            QFile::remove(path_);
+        if (error != LXW_NO_ERROR)
+            fail(path_, QString::fromUtf8(lxw_strerror(error)));
+        if (closed != LXW_NO_ERROR)
+            fail(path_, QString::fromUtf8(lxw_strerror(closed)));
+    }
+
+private:
+    QString path_;
+    lxw_workbook *workbook_ = nullptr;
+};
+
 } // namespace
 
 bool writeXlsx(const PreparedReport &report, const QString &path, const ExportProgress &progress)
@@ -59,14 +104,8 @@ bool writeXlsx(const PreparedReport &report, const QString &path, const ExportPr
     forEachDataBand(report, [&](const PreparedPage &, const PlacedBand &) { ++total; });
     const ColumnMap columns = columnsOf(report);
 
-    const QByteArray fileName = QFile::encodeName(path);
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE; // rows go straight to a temporary file
-    options.use_zip64 = LXW_TRUE;
-    lxw_workbook *workbook = workbook_new_opt(fileName.constData(), &options);
-    if (!workbook)
-        fail(path, QStringLiteral("недостаточно памяти"));
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Отчёт");
+    Workbook workbook(path);
+    lxw_worksheet *sheet = workbook.addSheet(QStringLiteral("Отчёт"));
     // The export shows data only: no grid lines, and no line for a band
     // whose texts are all empty.
     worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
@@ -96,14 +135,26 @@ bool writeXlsx(const PreparedReport &report, const QString &path, const ExportPr
         if (progress && (bandsDone % 1000 == 0 || bandsDone == total))
             cancelled = !progress(bandsDone, total);
     });
-    const lxw_error closed = workbook_close(workbook);
-    // Only a file this export produced is removed; a failed close leaves
-    // whatever was there before untouched.
-    if (closed == LXW_NO_ERROR && (cancelled || error != LXW_NO_ERROR))
-        QFile::remove(path);
-    if (error != LXW_NO_ERROR)
-        fail(path, QString::fromUtf8(lxw_strerror(error)));
-    if (closed != LXW_NO_ERROR)
-        fail(path, QString::fromUtf8(lxw_strerror(closed)));
+    workbook.finish(error, !cancelled);
     return !cancelled;
+}
+
+void writeXlsxTable(const QList<QList<XlsxCell>> &rows, const QString &path, const QString &sheetName)
+{
+    Workbook workbook(path);
+    lxw_worksheet *sheet = workbook.addSheet(sheetName);
+    lxw_format *bold = workbook_add_format(workbook.get());
+    format_set_bold(bold);
+    lxw_error error = LXW_NO_ERROR;
+    for (qsizetype r = 0; r < rows.size() && error == LXW_NO_ERROR; ++r) {
+        for (qsizetype c = 0; c < rows[r].size() && error == LXW_NO_ERROR; ++c) {
+            const XlsxCell &cell = rows[r][c];
+            lxw_format *format = r == 0 ? bold : nullptr;
+            if (cell.number)
+                error = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), *cell.number, format);
+            else if (!cell.text.isEmpty())
+                error = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.toUtf8().constData(), format);
+        }
+    }
+    workbook.finish(error);
 }

@@ -2,8 +2,10 @@
 
 #include "report/PreparedReport.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // Called now and then with the rows written so far; returning false cancels.
 using ExportProgress = std::function<bool(int done, int total)>;
@@ -13,3 +15,13 @@ using ExportProgress = std::function<bool(int done, int total)>;
 // .xlsx workbook. Returns false when cancelled (nothing is left behind);
 // throws ReportError when the file cannot be written.
 bool writeXlsx(const PreparedReport &report, const QString &path, const ExportProgress &progress = {});
+
+// A cell of a plain table: a number when it has one, its text otherwise.
+struct XlsxCell {
+    QString text;
+    std::optional<double> number;
+};
+
+// Writes the rows (the first one as a bold header) into one sheet of an
+// .xlsx workbook; throws ReportError when the file cannot be written.
+void writeXlsxTable(const QList<QList<XlsxCell>> &rows, const QString &path, const QString &sheetName);

@@ -86,10 +86,10 @@ void TestStatisticsGrouping::periodFollowsTheSpan_data()
     QTest::addColumn<int>("periods");
     QTest::addColumn<QString>("firstLabel");
     const QDate first(2010, 1, 1); // a Friday
-    QTest::newRow("a week") << first.addDays(6) << Period::Day << 7 << QStringLiteral("01.01.2010");
-    QTest::newRow("120 days") << first.addDays(119) << Period::Day << 120 << QStringLiteral("01.01.2010");
-    QTest::newRow("121 days") << first.addDays(120) << Period::Week << 18 << QStringLiteral("28.12.2009");
-    QTest::newRow("two years") << QDate(2011, 12, 31) << Period::Week << 105 << QStringLiteral("28.12.2009");
+    QTest::newRow("a week") << first.addDays(6) << Period::Day << 7 << QStringLiteral("01.01.10");
+    QTest::newRow("120 days") << first.addDays(119) << Period::Day << 120 << QStringLiteral("01.01.10");
+    QTest::newRow("121 days") << first.addDays(120) << Period::Week << 18 << QStringLiteral("28.12.09");
+    QTest::newRow("two years") << QDate(2011, 12, 31) << Period::Week << 105 << QStringLiteral("28.12.09");
     QTest::newRow("ten years") << QDate(2019, 12, 31) << Period::Month << 120 << QStringLiteral("01.2010");
     QTest::newRow("fifty years") << QDate(2059, 6, 1) << Period::Year << 50 << QStringLiteral("2010");
 }
