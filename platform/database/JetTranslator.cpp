@@ -161,7 +161,7 @@ public:
         return result_;
     }
 
-    QString keys()
+    QString columns(const QStringList &names, RowOrder order, qint64 offset)
     {
         if (!tokens_.first().isWord(QLatin1StringView("SELECT")))
             fail(QStringLiteral("ожидался SELECT"));
@@ -171,11 +171,22 @@ public:
             fail(QStringLiteral("ожидалось имя таблицы после FROM"));
         if (findTopLevel(tokens_, QLatin1StringView("INTO"), listStart) >= 0)
             fail(QStringLiteral("INTO в запросе списка"));
-        Tokens keyList{tokens_[from + 1], {TokenKind::Symbol, QStringLiteral(".")},
-                       {TokenKind::Word, QStringLiteral("Counter")}};
-        tokens_ = tokens_.mid(0, listStart) + keyList + tokens_.mid(from);
+        Tokens columnList;
+        for (const QString &name : names) {
+            if (!columnList.isEmpty())
+                columnList.append({TokenKind::Symbol, QStringLiteral(",")});
+            columnList << tokens_[from + 1] << Token{TokenKind::Symbol, QStringLiteral(".")}
+                       << Token{TokenKind::Word, name};
+        }
+        tokens_ = tokens_.mid(0, listStart) + columnList + tokens_.mid(from);
         qualifyFromTables(0);
-        appendLimit();
+        // Without TOP the order decides nothing but the order itself.
+        if (order == RowOrder::Any && limit_.isEmpty()) {
+            const qsizetype orderBy = findTopLevel(tokens_, QLatin1StringView("ORDER"));
+            if (orderBy >= 0 && orderBy + 1 < tokens_.size() && tokens_[orderBy + 1].isWord(QLatin1StringView("BY")))
+                tokens_.resize(orderBy);
+        }
+        appendLimit(offset);
         if (!result_.attachments.isEmpty())
             fail(QStringLiteral("IN в запросе списка"));
         return render(tokens_);
@@ -206,10 +217,16 @@ private:
         return i;
     }
 
-    void appendLimit()
+    // TOP n, and the rows skipped before the first one wanted.
+    void appendLimit(qint64 offset = 0)
     {
-        if (!limit_.isEmpty())
-            tokens_ << Token{TokenKind::Word, QStringLiteral("LIMIT")} << Token{TokenKind::Number, limit_};
+        if (offset <= 0) {
+            if (!limit_.isEmpty())
+                tokens_ << Token{TokenKind::Word, QStringLiteral("LIMIT")} << Token{TokenKind::Number, limit_};
+            return;
+        }
+        const qint64 count = limit_.isEmpty() ? -1 : std::max<qint64>(0, limit_.toLongLong() - offset);
+        tokens_ << raw(QStringLiteral("LIMIT %1 OFFSET %2").arg(count).arg(offset));
     }
 
     Translation select()
@@ -307,7 +324,12 @@ Translation translate(const QString &statement)
 
 QString keySelect(const QString &statement)
 {
-    return Translator(statement).keys();
+    return columnSelect(statement, {QStringLiteral("Counter")});
+}
+
+QString columnSelect(const QString &statement, const QStringList &columns, RowOrder order, qint64 offset)
+{
+    return Translator(statement).columns(columns, order, offset);
 }
 
 } // namespace jet

@@ -35,4 +35,13 @@ Translation translate(const QString &statement);
 // Counter, in the statement's order. Throws DatabaseError.
 QString keySelect(const QString &statement);
 
+enum class RowOrder {
+    Kept, // the statement's own
+    Any,  // whatever is quickest, where the order cannot change which rows come
+};
+// The same for the given columns of the table, skipping the first `offset`
+// rows. Throws DatabaseError.
+QString columnSelect(const QString &statement, const QStringList &columns, RowOrder order = RowOrder::Kept,
+                     qint64 offset = 0);
+
 } // namespace jet

@@ -5,15 +5,6 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-DatabaseError errorOf(sqlite3 *db)
-{
-    return DatabaseError(QStringLiteral("Ошибка базы данных: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
-}
-
-} // namespace
-
 std::vector<qint64> readKeys(const QSqlDatabase &connection, const QString &sql)
 {
     // Straight through the C interface: a million keys through QSqlQuery
@@ -22,13 +13,13 @@ std::vector<qint64> readKeys(const QSqlDatabase &connection, const QString &sql)
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
-        throw errorOf(db);
+        throw sqliteError(db);
     std::vector<qint64> keys;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
         keys.push_back(sqlite3_column_int64(statement, 0));
     if (rc != SQLITE_DONE) {
-        const DatabaseError error = errorOf(db);
+        const DatabaseError error = sqliteError(db);
         sqlite3_finalize(statement);
         throw error;
     }

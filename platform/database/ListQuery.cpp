@@ -4,6 +4,7 @@
 #include "database/DatabaseError.h"
 #include "database/JetTranslator.h"
 #include "database/KeySnapshot.h"
+#include "database/ListStream.h"
 #include "database/TestRowColumns.h"
 
 #include <QCache>
@@ -57,6 +58,9 @@ struct ListQuery::Impl {
     QString statement;
     bool open = false;
     std::vector<qint64> keys;
+    // Rows appended since the list opened: listed whether or not the
+    // statement's filter takes them.
+    std::vector<qint64> appended;
     int current = -1; // 0-based; -1 with no rows
     int disableDepth = 0;
     bool resetPending = false;
@@ -138,6 +142,7 @@ void ListQuery::close()
     d->open = false;
     d->keys.clear();
     d->keys.shrink_to_fit();
+    d->appended.clear();
     d->blocks.clear();
     d->current = -1;
     notifyReset();
@@ -184,6 +189,13 @@ TestRow ListQuery::row(int index) const
     }
 }
 
+std::unique_ptr<ListStream> ListQuery::streamFrom(int index) const
+{
+    if (!d->open)
+        throw DatabaseError(QStringLiteral("Список не открыт"));
+    return std::make_unique<ListStream>(d->connection(), d->statement, index);
+}
+
 qint64 ListQuery::bookmark(int index) const
 {
     if (index < 0 || size_t(index) >= d->keys.size())
@@ -204,6 +216,33 @@ void ListQuery::gotoBookmark(qint64 bookmark)
         setRecNo(index + 1);
 }
 
+std::optional<int> ListQuery::findNext(int after, const TextSearch &search, const KeepSearching &keepSearching) const
+{
+    if (!d->open)
+        return -1;
+    std::optional<std::vector<qint64>> found = matchingKeys(d->connection(), d->statement, search, keepSearching);
+    if (!found)
+        return std::nullopt;
+    std::vector<qint64> &matches = *found;
+    bool appendedMatch = false;
+    for (qint64 key : d->appended) {
+        const int index = indexOfBookmark(key);
+        if (index > after && rowMatches(row(index), search)) {
+            matches.push_back(key);
+            appendedMatch = true;
+        }
+    }
+    if (appendedMatch)
+        std::sort(matches.begin(), matches.end());
+    if (matches.empty())
+        return -1;
+    for (size_t i = size_t(std::max(after + 1, 0)); i < d->keys.size(); ++i) {
+        if (std::binary_search(matches.begin(), matches.end(), d->keys[i]))
+            return int(i);
+    }
+    return -1;
+}
+
 qint64 ListQuery::append(const TestRow &row)
 {
     if (!d->open)
@@ -222,6 +261,7 @@ qint64 ListQuery::append(const TestRow &row)
     const qint64 counter = query.lastInsertId().toLongLong();
     const int last = recordCount();
     d->keys.push_back(counter);
+    d->appended.push_back(counter);
     d->blocks.remove(last / blockSize);
     d->current = last;
     if (d->disableDepth > 0)
@@ -272,6 +312,7 @@ void ListQuery::deleteRows(const QList<qint64> &bookmarks)
     }
     const QSet<qint64> gone(bookmarks.cbegin(), bookmarks.cend());
     std::erase_if(d->keys, [&gone](qint64 key) { return gone.contains(key); });
+    std::erase_if(d->appended, [&gone](qint64 key) { return gone.contains(key); });
     d->blocks.clear();
     d->current = d->keys.empty() ? -1 : std::min(std::max(d->current, 0), recordCount() - 1);
     notifyReset();

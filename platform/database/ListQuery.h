@@ -1,14 +1,17 @@
 #pragma once
 
+#include "database/ListSearch.h"
 #include "database/TestRow.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class Database;
+class ListStream;
 
 // The list query behind the grid, the report and the appending of downloaded
 // tests. Opening takes a snapshot of the row keys (Counter) in list order and
@@ -39,8 +42,16 @@ public:
     // be read (the database went away) reads empty apart from its Counter.
     TestRow row(int index) const;
     qint64 bookmark(int index) const;             // Counter of the row
+    // The list's statement read afresh from `index` on, in its order; see
+    // ListReader for reading rows that way. Throws DatabaseError.
+    std::unique_ptr<ListStream> streamFrom(int index) const;
     int indexOfBookmark(qint64 bookmark) const;   // -1 when not listed
     void gotoBookmark(qint64 bookmark);
+
+    // The first row after index `after` (-1: from the top) whose shown texts
+    // match, found by a query over the list's own filter; -1 when none does,
+    // nullopt when keepSearching stopped the search. Throws DatabaseError.
+    std::optional<int> findNext(int after, const TextSearch &search, const KeepSearching &keepSearching = {}) const;
 
     // Appends a row (Counter assigned by the database) at the end of the
     // snapshot; the row is in the file when this returns. Returns its Counter.

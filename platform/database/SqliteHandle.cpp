@@ -1,9 +1,10 @@
 #include "database/SqliteHandle.h"
 
-#include "database/DatabaseError.h"
 
 #include <QSqlDriver>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 sqlite3 *sqliteHandle(const QSqlDatabase &connection)
 {
@@ -14,4 +15,9 @@ sqlite3 *sqliteHandle(const QSqlDatabase &connection)
     if (!db)
         throw DatabaseError(QStringLiteral("База данных не открыта"));
     return db;
+}
+
+DatabaseError sqliteError(sqlite3 *db)
+{
+    return DatabaseError(QStringLiteral("Ошибка базы данных: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
 }

@@ -6,6 +6,95 @@ namespace testcolumns {
 
 const char *const selectList = "Counter, DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode";
 
+const QStringList &columnNames()
+{
+    static const QStringList names = QString::fromLatin1(selectList).split(QStringLiteral(", "));
+    return names;
+}
+
+namespace {
+
+// A stored date-time split into its numbers. Reading the fixed layout by
+// hand instead of through format strings is what lets a million rows be
+// read at the pace of the file.
+struct StoredFields {
+    int year, month, day, hour, minute, second;
+};
+
+template<typename Char>
+bool digits(const Char *text, int count, int &value)
+{
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto c = text[i];
+        if (c < Char('0') || c > Char('9'))
+            return false;
+        value = value * 10 + int(c - Char('0'));
+    }
+    return true;
+}
+
+// "YYYY-MM-DD", optionally followed by one separator and "HH:MM:SS" and
+// anything after it; a date alone is midnight.
+template<typename Char>
+bool split(const Char *text, qsizetype size, StoredFields &f)
+{
+    if (size < 10 || !digits(text, 4, f.year) || text[4] != Char('-') || !digits(text + 5, 2, f.month)
+        || text[7] != Char('-') || !digits(text + 8, 2, f.day))
+        return false;
+    if (size == 10) {
+        f.hour = f.minute = f.second = 0;
+        return true;
+    }
+    return size >= 19 && digits(text + 11, 2, f.hour) && text[13] == Char(':') && digits(text + 14, 2, f.minute)
+        && text[16] == Char(':') && digits(text + 17, 2, f.second);
+}
+
+// False when the numbers do not name a real day and time.
+template<typename Char>
+bool parse(const Char *text, qsizetype size, StoredFields &f)
+{
+    return split(text, size, f) && QDate::isValid(f.year, f.month, f.day) && QTime::isValid(f.hour, f.minute, f.second);
+}
+
+template<typename Char>
+QDateTime dateTimeFrom(const Char *text, qsizetype size)
+{
+    StoredFields f;
+    if (!parse(text, size, f))
+        return {};
+    return wallClock(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
+}
+
+void putDigits(char16_t *&out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    out += count;
+}
+
+QString shown(const StoredFields &f)
+{
+    QString text(19, Qt::Uninitialized);
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    putDigits(out, f.day, 2);
+    *out++ = u'.';
+    putDigits(out, f.month, 2);
+    *out++ = u'.';
+    putDigits(out, f.year, 4);
+    *out++ = u' ';
+    putDigits(out, f.hour, 2);
+    *out++ = u':';
+    putDigits(out, f.minute, 2);
+    *out++ = u':';
+    putDigits(out, f.second, 2);
+    return text;
+}
+
+} // namespace
+
 QString dateTimeText(const QDateTime &dateTime)
 {
     if (!dateTime.isValid())
@@ -16,13 +105,43 @@ QString dateTimeText(const QDateTime &dateTime)
 
 QDateTime dateTimeFromText(const QString &text)
 {
-    if (text.isEmpty())
+    return dateTimeFrom(reinterpret_cast<const char16_t *>(text.constData()), text.size());
+}
+
+QDateTime dateTimeFromText(QByteArrayView utf8)
+{
+    return dateTimeFrom(utf8.data(), utf8.size());
+}
+
+QString shownDateTime(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
         return {};
-    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = text.size() > 10 ? QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return wallClock(date, time);
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    if (date.year() < 1 || date.year() > 9999)
+        return dateTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    int year, month, day;
+    date.getDate(&year, &month, &day);
+    return shown({year, month, day, time.hour(), time.minute(), time.second()});
+}
+
+QString shownDateTime(QByteArrayView storedUtf8)
+{
+    StoredFields f;
+    return parse(storedUtf8.data(), storedUtf8.size(), f) ? shown(f) : QString();
+}
+
+QString shownText(const TestRow &row, ShownField field)
+{
+    switch (field) {
+    case ShownField::DeviceID: return row.deviceId;
+    case ShownField::SerialNo: return QString::number(row.serialNo);
+    case ShownField::DateTime: return shownDateTime(row.dateTime);
+    case ShownField::AlcoholContent: return row.alcoholContent;
+    case ShownField::TestMode: return row.testMode;
+    }
+    return {};
 }
 
 QDateTime wallClock(const QDate &date, const QTime &time)

@@ -55,12 +55,13 @@ void FindDialog::reset()
     text_->setFocus();
 }
 
-SearchOptions FindDialog::options() const
+TextSearch FindDialog::options() const
 {
-    SearchOptions options;
+    TextSearch options;
     options.text = text_->text();
-    options.column = column_->currentIndex() - 1;
+    if (column_->currentIndex() > 0)
+        options.field = gridcolumns::shownField(column_->currentIndex() - 1);
     options.caseSensitivity = caseSensitive_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    options.match = static_cast<SearchOptions::Match>(match_->currentIndex());
+    options.match = static_cast<TextSearch::Match>(match_->currentIndex());
     return options;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/RowSearch.h"
+#include "database/ListSearch.h"
 
 #include <QDialog>
 
@@ -18,13 +18,13 @@ public:
 
     // Starts over: an empty text, every column, default options.
     void reset();
-    SearchOptions options() const;
+    TextSearch options() const;
 
     QLineEdit *textEdit() const { return text_; }
     QPushButton *findNextButton() const { return findNext_; }
 
 signals:
-    void findNext(const SearchOptions &options);
+    void findNext(const TextSearch &options);
 
 private:
     QLineEdit *text_;

@@ -32,15 +32,16 @@ QString title(int column)
 
 QString cellText(const TestRow &row, int column)
 {
-    switch (column) {
-    case DeviceID: return row.deviceId;
-    case SerialNo: return QString::number(row.serialNo);
-    case DateTime:
-        return row.dateTime.isValid() ? row.dateTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QString();
-    case AlcoholContent: return row.alcoholContent;
-    case TestMode: return row.testMode;
-    default: return {};
-    }
+    if (column < 0 || column >= Count)
+        return {};
+    return testcolumns::shownText(row, shownField(column));
+}
+
+testcolumns::ShownField shownField(int column)
+{
+    static_assert(Count == testcolumns::shownFieldCount && int(testcolumns::ShownField::TestMode) == TestMode,
+                  "the grid shows the list's fields in the list's order");
+    return testcolumns::ShownField(column);
 }
 
 QFont gridFont()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/TestRow.h"
+#include "database/TestRowColumns.h"
 
 #include <QFont>
 #include <QString>
@@ -26,6 +27,8 @@ QString title(int column);
 
 // What a cell shows; the date-time as dd.mm.yyyy hh:nn:ss.
 QString cellText(const TestRow &row, int column);
+// The list's field a column shows.
+testcolumns::ShownField shownField(int column);
 
 // The design font in bold.
 QFont gridFont();

@@ -8,6 +8,8 @@
 #include "grid/IndicatorHeader.h"
 #include "messages/Messages.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressDialog>
@@ -347,34 +349,45 @@ void TestGrid::showFindDialog()
     setFocus();
 }
 
-bool TestGrid::findNext(const SearchOptions &options)
+bool TestGrid::findNext(const TextSearch &options)
 {
     QWidget *owner = findDialog_->isVisible() ? static_cast<QWidget *>(findDialog_) : this;
-    const int rows = model_->rowCount();
-    const int start = currentRow();
-    // A search through a long list reads every row from the file; it goes in
-    // batches with a progress window that can stop it, so the program never
-    // looks hung.
-    QProgressDialog progress(QStringLiteral("Поиск «%1»…").arg(options.text), QStringLiteral("Остановить"),
-                             std::max(0, start + 1), std::max(rows, start + 1), owner);
+    ListQuery *list = query();
+    if (!list)
+        return false;
+    // The search is one query over the whole list. Should it take a while, a
+    // progress window that can stop it shows, so the program never looks hung.
+    QProgressDialog progress(QStringLiteral("Поиск «%1»…").arg(options.text), QStringLiteral("Остановить"), 0, 0, owner);
     progress.setWindowTitle(QStringLiteral("Поиск"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    progress.setAutoReset(false);
-    int found = -1;
-    for (int from = start; found < 0 && from + 1 < rows; from += searchBatch_) {
-        const int end = std::min(rows, from + 1 + searchBatch_);
-        found = findNextRow(end, from, [this](int r) { return model_->cellTexts(r); }, options);
-        progress.setValue(end);
-        if (progress.wasCanceled())
-            return false;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    const KeepSearching keepSearching = [&] {
+        if (sinceEvents.elapsed() < 50)
+            return true;
+        sinceEvents.restart();
+        // Until the window is up and modal, input must wait: it could
+        // reach the list while its query runs.
+        QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                             : QEventLoop::ExcludeUserInputEvents);
+        return !progress.wasCanceled();
+    };
+    std::optional<int> found;
+    try {
+        found = list->findNext(currentRow(), options, keepSearching);
+    } catch (const DatabaseError &error) {
+        messages::showStandardError(owner, error.message());
+        return false;
     }
-    if (found < 0) {
+    if (!found)
+        return false;
+    if (*found < 0) {
         messages::show(owner, {QStringLiteral("Текст «%1» не найден.").arg(options.text), QStringLiteral("Поиск"),
                                messages::Icon::Information, messages::Buttons::Ok});
         return false;
     }
-    setCurrentRow(found);
+    setCurrentRow(*found);
     return true;
 }
 

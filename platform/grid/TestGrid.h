@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/RowSearch.h"
+#include "database/ListSearch.h"
 #include "grid/RowSelection.h"
 #include "grid/TestListModel.h"
 
@@ -54,9 +54,7 @@ public:
     FindDialog *findDialog() const { return findDialog_; }
     // Moves to the next row after the current one that matches; false (and a
     // message) when there is none.
-    bool findNext(const SearchOptions &options);
-    // Rows searched between two looks at the progress window.
-    void setSearchBatch(int rows) { searchBatch_ = std::max(1, rows); }
+    bool findNext(const TextSearch &options);
 
     // Everything of the layout is stored; only column order and widths are
     // read back, a sort marker is not.
@@ -91,5 +89,4 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool followingQuery_ = false;
     bool reopening_ = false;
-    int searchBatch_ = 2000;
 };

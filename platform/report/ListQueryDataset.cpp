@@ -20,6 +20,7 @@ void ListQueryDataset::first()
     firstRecord_ = begin_ == RangeBegin::First ? 1 : current;
     lastRecord_ = end_ == RangeEnd::Last ? count : current;
     position_ = firstRecord_;
+    reader_ = std::make_unique<ListReader>(query_);
     if (position_ >= 1 && position_ <= count)
         query_.setRecNo(position_);
 }
@@ -40,7 +41,10 @@ void ListQueryDataset::prior()
 
 bool ListQueryDataset::eof()
 {
-    return position_ < 1 || position_ > lastRecord_;
+    const bool atEnd = position_ < 1 || position_ > lastRecord_;
+    if (atEnd)
+        reader_.reset();
+    return atEnd;
 }
 
 QVariant ListQueryDataset::value(const QString &field) const
@@ -53,7 +57,7 @@ QVariant ListQueryDataset::value(const QString &field) const
     // Every field of a band reads the same row; fetch it once.
     const qint64 bookmark = query_.bookmark(recNo - 1);
     if (recNo != cachedRecNo_ || bookmark != cachedBookmark_) {
-        cachedRow_ = query_.row(recNo - 1);
+        cachedRow_ = reader_ ? reader_->row(recNo - 1) : query_.row(recNo - 1);
         cachedRecNo_ = recNo;
         cachedBookmark_ = bookmark;
     }

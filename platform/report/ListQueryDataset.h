@@ -2,7 +2,10 @@
 
 #include "report/ReportDataset.h"
 
+#include "database/ListReader.h"
 #include "database/TestRow.h"
+
+#include <memory>
 
 class ListQuery;
 
@@ -40,4 +43,6 @@ private:
     mutable int cachedRecNo_ = 0;
     mutable qint64 cachedBookmark_ = 0;
     mutable TestRow cachedRow_;
+    // Rows read in list order while the engine walks the range.
+    mutable std::unique_ptr<ListReader> reader_;
 };

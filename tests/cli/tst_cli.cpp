@@ -3,6 +3,7 @@
 #include "DatabaseFixture.h"
 #include "TestSupport.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 using dbfixture::row;
@@ -14,6 +15,7 @@ private slots:
     void createDb();
     void list_data();
     void list();
+    void listPrintsOddRowsAsBefore();
     void listRefusesBadInput_data();
     void listRefusesBadInput();
     void listWhileAnotherProgramHoldsTheFile();
@@ -85,6 +87,30 @@ void TestCli::list()
     const Run run = cli(QStringList{QStringLiteral("list"), QStringLiteral("--db"), db_} + filter);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.out, lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+// Rows with nulls, numbers where text belongs, dates that are not dates,
+// and an hour that the local zone skips: the expected output was written by
+// the list as it read rows by key, before it streamed them.
+void TestCli::listPrintsOddRowsAsBefore()
+{
+    const QString data = testsupport::sourceDir() + QStringLiteral("/tests/cli/data/");
+    QFile rows(data + QStringLiteral("list-rows.sql"));
+    QVERIFY(rows.open(QIODevice::ReadOnly));
+    QFile expected(data + QStringLiteral("list-expected.txt"));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    const QString path = dir_.filePath(QStringLiteral("odd.mdb"));
+    Database::create(path);
+    dbfixture::execRaw(path, QString::fromUtf8(rows.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    cli.setProcessEnvironment(environment);
+    cli.start(testsupport::binDir() + QStringLiteral("/promilog-cli"), {QStringLiteral("list"), QStringLiteral("--db"), path});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(cli.readAllStandardOutput(), expected.readAll());
 }
 
 void TestCli::listRefusesBadInput_data()

@@ -15,6 +15,8 @@ private slots:
     void fileClauses();
     void keySelect_data();
     void keySelect();
+    void columnSelect_data();
+    void columnSelect();
     void errors_data();
     void errors();
 };
@@ -180,6 +182,46 @@ void TestJetTranslator::keySelect()
     QFETCH(QString, jet);
     QFETCH(QString, sql);
     QCOMPARE(jet::keySelect(jet), sql);
+}
+
+void TestJetTranslator::columnSelect_data()
+{
+    QTest::addColumn<QString>("jet");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("sql");
+    const QString list = QStringLiteral("Select * FROM Tests where (SerialNo<>0)\n\rORDER BY DeviceID,SerialNo");
+    const int kept = int(jet::RowOrder::Kept);
+    const int any = int(jet::RowOrder::Any);
+    QTest::newRow("in list order")
+        << list << kept << 0
+        << QStringLiteral("Select Tests.DeviceID, Tests.SerialNo FROM Tests where (SerialNo <> 0) ORDER BY DeviceID, SerialNo");
+    QTest::newRow("from a row on")
+        << list << kept << 40
+        << QStringLiteral("Select Tests.DeviceID, Tests.SerialNo FROM Tests where (SerialNo <> 0) ORDER BY DeviceID, SerialNo"
+                          " LIMIT -1 OFFSET 40");
+    QTest::newRow("order dropped")
+        << list << any << 0 << QStringLiteral("Select Tests.DeviceID, Tests.SerialNo FROM Tests where (SerialNo <> 0)");
+    QTest::newRow("TOP keeps its order")
+        << QStringLiteral("SELECT TOP 10 * FROM Tests ORDER BY DateTime") << any << 0
+        << QStringLiteral("SELECT Tests.DeviceID, Tests.SerialNo FROM Tests ORDER BY DateTime LIMIT 10");
+    QTest::newRow("TOP from a row on")
+        << QStringLiteral("SELECT TOP 10 * FROM Tests ORDER BY DateTime") << kept << 4
+        << QStringLiteral("SELECT Tests.DeviceID, Tests.SerialNo FROM Tests ORDER BY DateTime LIMIT 6 OFFSET 4");
+    QTest::newRow("TOP passed")
+        << QStringLiteral("SELECT TOP 10 * FROM Tests ORDER BY DateTime") << kept << 12
+        << QStringLiteral("SELECT Tests.DeviceID, Tests.SerialNo FROM Tests ORDER BY DateTime LIMIT 0 OFFSET 12");
+}
+
+void TestJetTranslator::columnSelect()
+{
+    QFETCH(QString, jet);
+    QFETCH(int, order);
+    QFETCH(int, offset);
+    QFETCH(QString, sql);
+    QCOMPARE(jet::columnSelect(jet, {QStringLiteral("DeviceID"), QStringLiteral("SerialNo")}, jet::RowOrder(order),
+                               offset),
+             sql);
 }
 
 void TestJetTranslator::errors_data()

@@ -1,6 +1,7 @@
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "database/ListQuery.h"
+#include "database/ListReader.h"
 #include "database/ListStatement.h"
 #include "database/ScratchQuery.h"
 
@@ -21,6 +22,11 @@ private slots:
     void listsInOrderAndFilter();
     void readsFieldsAndNulls();
     void readsAcrossBlocks();
+    void readerGivesWhatRowGives_data();
+    void readerGivesWhatRowGives();
+    void findNext_data();
+    void findNext();
+    void findStopsWhenAsked();
     void emptyList();
     void cursorAndBookmarks();
     void appendReachesTheFileAtOnce();
@@ -46,6 +52,20 @@ FilterState filter(bool dateOn, const QString &device, QDate from = {2016, 5, 12
     f.deviceIndex = device.isNull() ? 0 : 1;
     f.deviceText = device;
     return f;
+}
+
+// A thousand tests stored out of list order, so that Counter order and list
+// order differ.
+void createMany(const QString &path)
+{
+    QList<TestRow> rows;
+    for (int i = 0; i < 1000; ++i) {
+        const int serial = (i * 617) % 1000 + 1;
+        rows << row(QStringLiteral("%1-A391").arg(serial % 3 + 1), serial,
+                    QDateTime(QDate(2015, 1, 1), QTime(0, 0)).addSecs(serial * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                    serial % 7);
+    }
+    dbfixture::createWith(path, rows);
 }
 
 QStringList listed(ListQuery &list)
@@ -146,15 +166,7 @@ void TestListQuery::readsFieldsAndNulls()
 void TestListQuery::readsAcrossBlocks()
 {
     const QString path = dir_.filePath(QStringLiteral("many.mdb"));
-    QList<TestRow> rows;
-    // Stored out of list order so that Counter order and list order differ.
-    for (int i = 0; i < 1000; ++i) {
-        const int serial = (i * 617) % 1000 + 1;
-        rows << row(QStringLiteral("%1-A391").arg(serial % 3 + 1), serial,
-                    QDateTime(QDate(2015, 1, 1), QTime(0, 0)).addSecs(serial * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                    serial % 7);
-    }
-    dbfixture::createWith(path, rows);
+    createMany(path);
     Database db(path);
     db.open();
     ListQuery list(db);
@@ -178,6 +190,146 @@ void TestListQuery::readsAcrossBlocks()
             QVERIFY(before.deviceId < r.deviceId || (before.deviceId == r.deviceId && before.serialNo < r.serialNo));
         }
     }
+}
+
+void TestListQuery::readerGivesWhatRowGives_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QList<int>>("indexes");
+    const QList<int> all = testsupport::range(0, 999);
+    QTest::newRow("whole list, over several runs") << QString() << all;
+    QTest::newRow("from the middle, then back and on")
+        << QString() << testsupport::range(500, 700) + QList<int>{3, 650} + testsupport::range(701, 999);
+    // The appended row sorts first in the statement but stands last in the
+    // list, so statement and snapshot part at once.
+    QTest::newRow("row appended since the list opened") << QStringLiteral("append") << testsupport::range(0, 1000);
+    QTest::newRow("rows deleted") << QStringLiteral("delete") << testsupport::range(0, 989);
+}
+
+void TestListQuery::readerGivesWhatRowGives()
+{
+    QFETCH(QString, change);
+    QFETCH(QList<int>, indexes);
+    const QString path = dir_.filePath(QStringLiteral("reader%1.mdb").arg(++copies_));
+    createMany(path);
+    Database db(path);
+    db.open();
+    ListQuery list(db);
+    list.setStatement(listStatement(filter(false, {})));
+    list.open();
+    if (change == QLatin1String("append"))
+        list.append(row(QStringLiteral("0-A391"), 1, QStringLiteral("2016-01-01 00:00:00"), 3, QStringLiteral("0,450")));
+    if (change == QLatin1String("delete"))
+        list.deleteRows({list.bookmark(0), list.bookmark(63), list.bookmark(64), list.bookmark(200), list.bookmark(201),
+                         list.bookmark(500), list.bookmark(700), list.bookmark(998), list.bookmark(999), list.bookmark(5)});
+    ListReader reader(list);
+    for (int i : indexes) {
+        const TestRow expected = list.row(i);
+        const TestRow read = reader.row(i);
+        QVERIFY(expected.counter != 0);
+        QCOMPARE(read.counter, expected.counter);
+        QCOMPARE(read.deviceId, expected.deviceId);
+        QCOMPARE(read.serialNo, expected.serialNo);
+        QCOMPARE(read.dateTime, expected.dateTime);
+        QCOMPARE(read.alcoholContent, expected.alcoholContent);
+        QCOMPARE(read.resultCode, expected.resultCode);
+        QCOMPARE(read.testMode, expected.testMode);
+    }
+    QCOMPARE(reader.row(list.recordCount()).counter, 0);
+}
+
+void TestListQuery::findNext_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("match");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("expected");
+
+    const int any = int(TextSearch::Match::AnyPart);
+    const int whole = int(TextSearch::Match::WholeField);
+    const int start = int(TextSearch::Match::FromStart);
+    const int all = -1;
+    const int serial = int(testcolumns::ShownField::SerialNo);
+    // Listed: 123-A391/5 (0,000 Авто), 5-B100/12 (пусто, Отказ), 77-A391/6 (0,250 Ручной).
+    QTest::newRow("first match from the top") << "391" << all << any << false << -1 << 0;
+    QTest::newRow("next match after the current row") << "A391" << all << any << false << 0 << 2;
+    QTest::newRow("none after the last match") << "A391" << all << any << false << 2 << -1;
+    QTest::newRow("no such text") << "xyz" << all << any << false << -1 << -1;
+    QTest::newRow("date as shown") << "06.12.2026" << all << any << false << -1 << 1;
+    QTest::newRow("date and time as shown") << "06.12.2026 11:00" << all << any << false << 0 << 1;
+    QTest::newRow("stored date text is not shown") << "2026-12" << all << any << false << -1 << -1;
+    QTest::newRow("result as shown") << "0,25" << all << any << false << -1 << 2;
+    QTest::newRow("ignores case by default, beyond ASCII") << "отказ" << all << any << false << -1 << 1;
+    QTest::newRow("case sensitive misses") << "отказ" << all << any << true << -1 << -1;
+    QTest::newRow("whole field") << "0,250" << all << whole << false << -1 << 2;
+    QTest::newRow("whole field refuses a part") << "0,25" << all << whole << false << -1 << -1;
+    QTest::newRow("from the start of a field") << "5-" << all << start << false << -1 << 1;
+    QTest::newRow("restricted to one field") << "5" << serial << any << false << -1 << 0;
+    QTest::newRow("restricted field misses elsewhere") << "B100" << serial << any << false << -1 << -1;
+    QTest::newRow("empty text finds nothing") << "" << all << any << false << -1 << -1;
+    QTest::newRow("wildcards are plain text") << "%" << all << any << false << -1 << -1;
+}
+
+void TestListQuery::findNext()
+{
+    QFETCH(QString, text);
+    QFETCH(int, field);
+    QFETCH(int, match);
+    QFETCH(bool, caseSensitive);
+    QFETCH(int, after);
+    QFETCH(int, expected);
+    const QString path = dir_.filePath(QStringLiteral("find%1.mdb").arg(++copies_));
+    dbfixture::createWith(path, {
+        row(QStringLiteral("77-A391"), 6, QStringLiteral("2026-12-06 10:00:00"), 1, QStringLiteral("0,250"), QStringLiteral("Ручной")),
+        row(QStringLiteral("123-A391"), 5, QStringLiteral("2026-12-05 10:00:00"), 0, QStringLiteral("0,000"), QStringLiteral("Авто")),
+        row(QStringLiteral("5-B100"), 12, QStringLiteral("2026-12-06 11:00:00"), 4, QString(), QStringLiteral("Отказ")),
+        row(QStringLiteral("77-A391"), 0, QStringLiteral("2026-12-06 10:00:00"), 1, QStringLiteral("xyz"), QStringLiteral("%")),
+    });
+    Database db(path);
+    db.open();
+    ListQuery list(db);
+    list.setStatement(listStatement(filter(false, {})));
+    list.open();
+    QCOMPARE(listed(list), (QStringList{"123-A391/5", "5-B100/12", "77-A391/6"}));
+    TextSearch search;
+    search.text = text;
+    if (field >= 0)
+        search.field = testcolumns::ShownField(field);
+    search.match = TextSearch::Match(match);
+    search.caseSensitivity = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    QCOMPARE(list.findNext(after, search), std::optional<int>(expected));
+
+    // A row appended since the list opened is listed, and found, whatever
+    // the filter says.
+    list.append(row(QStringLiteral("9-A391"), 0, QStringLiteral("2026-12-06 12:00:00"), 0, QStringLiteral("0,999")));
+    search.text = QStringLiteral("0,999");
+    search.field.reset();
+    search.match = TextSearch::Match::AnyPart;
+    QCOMPARE(list.findNext(-1, search), std::optional<int>(3));
+}
+
+void TestListQuery::findStopsWhenAsked()
+{
+    const QString path = dir_.filePath(QStringLiteral("stop.mdb"));
+    createMany(path);
+    Database db(path);
+    db.open();
+    ListQuery list(db);
+    list.setStatement(listStatement(filter(false, {})));
+    list.open();
+    TextSearch search;
+    search.text = QStringLiteral("no such text");
+    int looks = 0;
+    QCOMPARE(list.findNext(-1, search, [&looks] { return ++looks < 3; }), std::nullopt);
+    QCOMPARE(looks, 3);
+    // Asked and told to go on, it finds what it finds without being asked.
+    search.text = QStringLiteral("2-A391");
+    int firstOfTwo = 0;
+    while (list.row(firstOfTwo).deviceId != search.text)
+        ++firstOfTwo;
+    QCOMPARE(list.findNext(-1, search, [] { return true; }), std::optional<int>(firstOfTwo));
 }
 
 void TestListQuery::emptyList()

@@ -1,21 +1,18 @@
 #include "TestSupport.h"
 
 #include "grid/GridColumns.h"
-#include "grid/RowSearch.h"
 #include "grid/RowSelection.h"
 
 #include <QApplication>
 
-// The grid's plain logic: selection by bookmark, the find dialog's search and
-// the cells' texts, all without a widget.
+// The grid's plain logic: selection by bookmark and the cells' texts, all
+// without a widget.
 class TestGridLogic : public QObject {
     Q_OBJECT
 private slots:
     void selectionInListOrder_data();
     void selectionInListOrder();
     void keepListedDropsVanishedRows();
-    void search_data();
-    void search();
     void cellTexts();
 };
 
@@ -61,51 +58,6 @@ void TestGridLogic::keepListedDropsVanishedRows()
     QCOMPARE(selection.count(), 1);
     QVERIFY(selection.contains(7));
     QVERIFY(!selection.contains(99));
-}
-
-void TestGridLogic::search_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("column");
-    QTest::addColumn<int>("match");
-    QTest::addColumn<bool>("caseSensitive");
-    QTest::addColumn<int>("startRow");
-    QTest::addColumn<int>("expected");
-
-    const int any = int(SearchOptions::Match::AnyPart);
-    const int whole = int(SearchOptions::Match::WholeField);
-    const int start = int(SearchOptions::Match::FromStart);
-    QTest::newRow("part of a field, from the top") << "391" << -1 << any << false << -1 << 0;
-    QTest::newRow("starts after the current row") << "A391" << -1 << any << false << 0 << 1;
-    QTest::newRow("ignores case by default") << "отказ" << -1 << any << false << -1 << 2;
-    QTest::newRow("case sensitive misses") << "отказ" << -1 << any << true << -1 << -1;
-    QTest::newRow("whole field") << "0.250" << -1 << whole << false << -1 << 1;
-    QTest::newRow("whole field refuses a part") << "0.25" << -1 << whole << false << -1 << -1;
-    QTest::newRow("from the start of a field") << "12" << -1 << start << false << -1 << 0;
-    QTest::newRow("restricted to one column") << "12" << 1 << any << false << -1 << 2;
-    QTest::newRow("nothing after the last row") << "A391" << -1 << any << false << 2 << -1;
-    QTest::newRow("empty text finds nothing") << "" << -1 << any << false << -1 << -1;
-}
-
-void TestGridLogic::search()
-{
-    QFETCH(QString, text);
-    QFETCH(int, column);
-    QFETCH(int, match);
-    QFETCH(bool, caseSensitive);
-    QFETCH(int, startRow);
-    QFETCH(int, expected);
-    const QList<QStringList> rows = {
-        {"123-A391", "5", "01.02.2024 10:00:00", "0.000", "Авто"},
-        {"77-A391", "6", "01.02.2024 11:00:00", "0.250", "Ручной"},
-        {"5-B100", "12", "01.02.2024 12:00:00", "", "Отказ"},
-    };
-    SearchOptions options;
-    options.text = text;
-    options.column = column;
-    options.match = static_cast<SearchOptions::Match>(match);
-    options.caseSensitivity = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    QCOMPARE(findNextRow(int(rows.size()), startRow, [&](int row) { return rows.at(row); }, options), expected);
 }
 
 void TestGridLogic::cellTexts()

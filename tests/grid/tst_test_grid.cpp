@@ -323,28 +323,32 @@ void TestTestGrid::titleClickSortsThroughOrderBy()
 
 void TestTestGrid::findMovesToTheNextMatch_data()
 {
-    QTest::addColumn<int>("batch");
-    QTest::newRow("all rows in one batch") << 2000;
-    QTest::newRow("one row per batch") << 1;
-    QTest::newRow("three rows per batch") << 3;
+    // Listed: 100-A391/3, 100-A391/7, 200-A391/1, 200-A391/2.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("first, next, then none") << QStringLiteral("200-") << QList<int>{2, 3};
+    QTest::newRow("date as shown") << QStringLiteral("02.03.2024") << QList<int>{1};
+    QTest::newRow("result as shown") << QStringLiteral("0.300") << QList<int>{3};
+    QTest::newRow("nothing") << QStringLiteral("300-") << QList<int>{};
 }
 
 void TestTestGrid::findMovesToTheNextMatch()
 {
-    QFETCH(int, batch);
-    grid_->setSearchBatch(batch);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, rows);
     testsupport::MessageRecorder recorder;
-    SearchOptions options;
-    options.text = QStringLiteral("200-");
-    QVERIFY(grid_->findNext(options));
-    QCOMPARE(grid_->currentRow(), 2);
-    QCOMPARE(query_->recNo(), 3);
-    QVERIFY(grid_->findNext(options));
-    QCOMPARE(grid_->currentRow(), 3);
+    TextSearch options;
+    options.text = text;
+    for (int row : rows) {
+        QVERIFY(grid_->findNext(options));
+        QCOMPARE(grid_->currentRow(), row);
+        QCOMPARE(query_->recNo(), row + 1);
+    }
+    const int last = grid_->currentRow();
     QVERIFY(!grid_->findNext(options));
-    QCOMPARE(grid_->currentRow(), 3);
+    QCOMPARE(grid_->currentRow(), last);
     QCOMPARE(recorder.messages().size(), 1);
-    QVERIFY(recorder.messages().first().text.contains(QStringLiteral("200-")));
+    QCOMPARE(recorder.messages().first().text, QStringLiteral("Текст «%1» не найден.").arg(text));
 
     // The dialog starts with an empty text each time and is modal.
     grid_->findDialog()->textEdit()->setText(QStringLiteral("old"));
@@ -356,10 +360,10 @@ void TestTestGrid::findMovesToTheNextMatch()
         grid_->findDialog()->reject();
     });
     grid_->showFindDialog();
-    // The only refusal is in the first row, above the current one.
+    // The only refusal is in the first row, at or above the current one.
     QCOMPARE(recorder.messages().size(), 2);
     QVERIFY(recorder.messages().last().text.contains(QStringLiteral("отказ")));
-    QCOMPARE(grid_->currentRow(), 3);
+    QCOMPARE(grid_->currentRow(), last);
 }
 
 void TestTestGrid::layoutRestoresOrderAndWidthsOnly()

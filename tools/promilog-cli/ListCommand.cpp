@@ -1,15 +1,17 @@
 #include "BadArguments.h"
 #include "DatabaseOption.h"
 #include "Commands.h"
-#include "FilteredList.h"
 #include "TestLine.h"
 
+#include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "database/ListStatement.h"
+#include "database/ListStream.h"
 
 #include "FilterOptions.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QTextStream>
 
 int listCommand(const QStringList &args)
@@ -30,11 +32,26 @@ int listCommand(const QStringList &args)
         return 1;
 
     try {
-        FilteredList listed(dbOption.path(parser), filter);
-        const ListQuery &list = listed.list;
-        QTextStream out(stdout);
-        for (int i = 0; i < list.recordCount(); ++i)
-            writeTestLine(out, list.row(i));
+        Database database(dbOption.path(parser));
+        database.open();
+        // The whole list in one pass, no key snapshot: nothing here moves
+        // back and forth in it.
+        ListStream rows(database.connection(), listStatement(filter));
+        QFile out;
+        out.open(stdout, QIODevice::WriteOnly);
+        constexpr qsizetype chunk = 1 << 16;
+        QByteArray buffer;
+        buffer.reserve(2 * chunk);
+        TestRow row;
+        QString shownDateTime;
+        while (rows.next(row, shownDateTime)) {
+            appendTestLine(buffer, row, shownDateTime);
+            if (buffer.size() >= chunk) {
+                out.write(buffer);
+                buffer.resize(0); // keeps the capacity
+            }
+        }
+        out.write(buffer);
     } catch (const DatabaseError &e) {
         err << e.message() << '\n';
         return 1;

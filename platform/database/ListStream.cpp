@@ -1,0 +1,70 @@
+#include "database/ListStream.h"
+
+#include "database/DatabaseError.h"
+#include "database/JetTranslator.h"
+#include "database/SqliteHandle.h"
+#include "database/SqliteValues.h"
+#include "database/TestRowColumns.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+sqlite3_value *column(sqlite3_stmt *statement, int index)
+{
+    return sqlite3_column_value(statement, index);
+}
+
+} // namespace
+
+ListStream::ListStream(const QSqlDatabase &connection, const QString &jetStatement, qint64 offset)
+    : db_(sqliteHandle(connection))
+{
+    const QByteArray sql = jet::columnSelect(jetStatement, testcolumns::columnNames(), jet::RowOrder::Kept, offset).toUtf8();
+    if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &statement_, nullptr) != SQLITE_OK)
+        throw sqliteError(db_);
+}
+
+ListStream::~ListStream()
+{
+    sqlite3_finalize(statement_);
+}
+
+bool ListStream::step()
+{
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW)
+        throw sqliteError(db_);
+    return true;
+}
+
+void ListStream::readPlainFields(TestRow &row)
+{
+    row.counter = sqlite3_column_int64(statement_, 0);
+    row.deviceId = sqlitevalues::text(column(statement_, 1));
+    row.serialNo = sqlitevalues::integer(column(statement_, 2));
+    row.alcoholContent = sqlitevalues::text(column(statement_, 4));
+    row.resultCode = sqlitevalues::integer(column(statement_, 5));
+    row.testMode = sqlitevalues::text(column(statement_, 6));
+}
+
+bool ListStream::next(TestRow &row)
+{
+    if (!step())
+        return false;
+    readPlainFields(row);
+    row.dateTime = testcolumns::dateTimeFromText(sqlitevalues::bytes(column(statement_, 3)));
+    return true;
+}
+
+bool ListStream::next(TestRow &row, QString &shownDateTime)
+{
+    if (!step())
+        return false;
+    readPlainFields(row);
+    row.dateTime = QDateTime();
+    shownDateTime = testcolumns::shownDateTime(sqlitevalues::bytes(column(statement_, 3)));
+    return true;
+}
