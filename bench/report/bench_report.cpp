@@ -4,6 +4,7 @@
 //  - the memory the page list holds (target: at most 50 MB);
 //  - the spreadsheet export vs libxlsxwriter writing the same strings
 //    directly (target: at most 1.3x).
+#include "BaselinePdf.h"
 #include "MemoryDataset.h"
 
 #include "report/PagePainter.h"
@@ -12,10 +13,7 @@
 #include "report/XlsxExport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -23,81 +21,10 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <functional>
+
+using namespace benchreport;
 
 namespace {
-
-double timeMs(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-// Best times of the two, run in turns so a busy machine weighs on both alike.
-std::pair<double, double> bestInTurns(int runs, const std::function<void()> &engine,
-                                      const std::function<void()> &baseline)
-{
-    double bestEngine = 1e300;
-    double bestBaseline = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        bestEngine = std::min(bestEngine, timeMs(engine));
-        bestBaseline = std::min(bestBaseline, timeMs(baseline));
-    }
-    return {bestEngine, bestBaseline};
-}
-
-// What a hand-written report would draw: every text with its font in its
-// box, and the boxes' frames, page by page.
-struct BaselineText {
-    QRectF rect; // 96 dpi
-    QFont font;
-    int flags;
-    QString text;
-    bool framed;
-};
-
-std::vector<std::vector<BaselineText>> baselineFrom(const PreparedReport &report)
-{
-    std::vector<std::vector<BaselineText>> pages;
-    for (const PreparedPage &page : report.pages) {
-        std::vector<BaselineText> texts;
-        for (const PreparedItem &item : page.items) {
-            if (item.object->kind != ObjectKind::Memo)
-                continue;
-            const int flags = (item.object->hAlign == HAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
-            texts.push_back({item.rect, item.object->font, flags, item.text, item.object->frame.sides == 15});
-        }
-        pages.push_back(std::move(texts));
-    }
-    return pages;
-}
-
-void writeBaselinePdf(const std::vector<std::vector<BaselineText>> &pages, const QString &path)
-{
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    QPainter painter(&writer);
-    const double scale = 600 / 96.0;
-    bool first = true;
-    for (const auto &page : pages) {
-        if (!first)
-            writer.newPage();
-        first = false;
-        for (const BaselineText &text : page) {
-            const QRectF rect(text.rect.x() * scale, text.rect.y() * scale, text.rect.width() * scale,
-                              text.rect.height() * scale);
-            if (text.framed) {
-                painter.setPen(QPen(Qt::black, scale));
-                painter.drawRect(rect);
-            }
-            painter.setFont(text.font);
-            painter.drawText(rect.adjusted(2 * scale, scale, -2 * scale, -scale), text.flags, text.text);
-        }
-    }
-}
 
 std::vector<QStringList> sheetRowsFrom(const PreparedReport &report)
 {
