@@ -278,6 +278,7 @@ void ListQuery::adoptAppended(const std::vector<qint64> &counters)
         return;
     const int first = recordCount();
     d->keys.insert(d->keys.end(), counters.begin(), counters.end());
+    d->appended.insert(d->appended.end(), counters.begin(), counters.end());
     d->blocks.remove(first / blockSize);
     d->current = recordCount() - 1;
     if (d->disableDepth > 0)
