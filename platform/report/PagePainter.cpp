@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPrinter>
 
 namespace {
@@ -95,12 +96,19 @@ void paintFrame(PainterState &state, const FrameStyle &frame, const QRectF &rect
         painter.drawLine(rect.bottomLeft(), rect.bottomRight());
 }
 
+void paintFill(QPainter &painter, const ReportObject &object, const QRectF &rect)
+{
+    if (object.fill.isValid())
+        painter.fillRect(rect, object.fill);
+    if (object.hatch != Qt::NoBrush)
+        painter.fillRect(rect, QBrush(object.hatchColour, object.hatch));
+}
+
 void paintMemo(PainterState &state, const PreparedItem &item, const QRectF &rect)
 {
     const ReportObject &memo = *item.object;
     const double scale = state.scale();
-    if (memo.fill.isValid())
-        state.painter().fillRect(rect, memo.fill);
+    paintFill(state.painter(), memo, rect);
     if (!item.text.isEmpty()) {
         state.useFont(memo);
         state.usePen(memo.textColor);
@@ -111,17 +119,77 @@ void paintMemo(PainterState &state, const PreparedItem &item, const QRectF &rect
     paintFrame(state, memo.frame, rect);
 }
 
+QPainterPath shapePath(ShapeKind kind, const QRectF &rect)
+{
+    QPainterPath path;
+    switch (kind) {
+    case ShapeKind::Rectangle: path.addRect(rect); break;
+    case ShapeKind::RoundRectangle: path.addRoundedRect(rect, 10, 10, Qt::RelativeSize); break;
+    case ShapeKind::Ellipse: path.addEllipse(rect); break;
+    case ShapeKind::Triangle:
+        path.addPolygon(QPolygonF{rect.bottomLeft(), QPointF(rect.center().x(), rect.top()), rect.bottomRight()});
+        path.closeSubpath();
+        break;
+    case ShapeKind::Diamond:
+        path.addPolygon(QPolygonF{QPointF(rect.center().x(), rect.top()), QPointF(rect.right(), rect.center().y()),
+                                  QPointF(rect.center().x(), rect.bottom()), QPointF(rect.left(), rect.center().y())});
+        path.closeSubpath();
+        break;
+    case ShapeKind::Diagonal1:
+        path.moveTo(rect.bottomLeft());
+        path.lineTo(rect.topRight());
+        break;
+    case ShapeKind::Diagonal2:
+        path.moveTo(rect.topLeft());
+        path.lineTo(rect.bottomRight());
+        break;
+    }
+    return path;
+}
+
+// A shape's frame is its outline whatever sides the frame names; only a
+// frame of no colour leaves it without one.
 void paintShape(PainterState &state, const ReportObject &shape, const QRectF &rect)
 {
     QPainter &painter = state.painter();
-    painter.setBrush(shape.fill.isValid() ? QBrush(shape.fill) : QBrush(Qt::NoBrush));
-    state.useFramePen(shape.frame);
-    switch (shape.shape) {
-    case ShapeKind::Rectangle: painter.drawRect(rect); break;
-    case ShapeKind::RoundRectangle: painter.drawRoundedRect(rect, 10, 10, Qt::RelativeSize); break;
-    case ShapeKind::Ellipse: painter.drawEllipse(rect); break;
+    const QPainterPath path = shapePath(shape.shape, rect);
+    const bool closed = shape.shape != ShapeKind::Diagonal1 && shape.shape != ShapeKind::Diagonal2;
+    if (closed && shape.fill.isValid())
+        painter.fillPath(path, shape.fill);
+    if (closed && shape.hatch != Qt::NoBrush)
+        painter.fillPath(path, QBrush(shape.hatchColour, shape.hatch));
+    if (shape.frame.color.isValid()) {
+        state.useFramePen(shape.frame);
+        painter.drawPath(path);
     }
-    painter.setBrush(Qt::NoBrush);
+}
+
+// Stretched fills the box (keeping the proportions when asked); otherwise
+// the picture keeps its own size at 96 dpi, at the corner or centred.
+QRectF pictureTarget(const ReportObject &picture, const QRectF &box, double scale)
+{
+    const QSizeF natural = QSizeF(picture.picture.size()) * scale;
+    QSizeF size = natural;
+    if (picture.stretched)
+        size = picture.keepAspectRatio ? natural.scaled(box.size(), Qt::KeepAspectRatio) : box.size();
+    QRectF target(box.topLeft(), size);
+    if (picture.center)
+        target.moveCenter(box.center());
+    return target;
+}
+
+void paintPicture(PainterState &state, const ReportObject &picture, const QRectF &rect)
+{
+    QPainter &painter = state.painter();
+    paintFill(painter, picture, rect);
+    if (!picture.picture.isNull()) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(pictureTarget(picture, rect, state.scale()), picture.picture);
+        painter.restore();
+    }
+    paintFrame(state, picture.frame, rect);
 }
 
 } // namespace
@@ -145,6 +213,7 @@ void paintPage(QPainter &painter, const PreparedPage &page)
             painter.drawLine(rect.topLeft(), rect.bottomRight());
             break;
         case ObjectKind::Shape: paintShape(state, *item.object, rect); break;
+        case ObjectKind::Picture: paintPicture(state, *item.object, rect); break;
         }
     }
     painter.restore();

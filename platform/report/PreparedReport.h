@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QMarginsF>
 #include <QSizeF>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct PreparedReport {
     std::shared_ptr<const ReportTemplate> source; // keeps the items' objects alive
     std::vector<PreparedPage> pages;
     QDateTime printedAt;
+    // What the operator should hear about the printing: a memo that printed
+    // empty and why, a picture that could not be read, a report with
+    // nothing visible on its pages. Each said once.
+    QStringList notes;
+    bool blank = false; // no page holds anything visible
 };
 
 // Paper chosen by the operator in the page setup, replacing the template's.

@@ -51,6 +51,13 @@ ReportPreview::ReportPreview(Report &report, const PreparedReport &pages, QWidge
 
     view_ = new QPrintPreviewWidget(&printer_, this);
     layout->addWidget(view_, 1);
+    if (!pages_.notes.isEmpty()) {
+        auto *notes = new QLabel(pages_.notes.join(QLatin1Char('\n')), this);
+        notes->setObjectName(QStringLiteral("notes"));
+        notes->setWordWrap(true);
+        notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(notes);
+    }
     connect(view_, &QPrintPreviewWidget::paintRequested, this,
             [this](QPrinter *printer) { printPages(pages_, *printer); });
 

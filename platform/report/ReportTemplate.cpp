@@ -7,6 +7,10 @@ ReportComponent *ReportTemplate::find(const QString &name) const
     for (const auto &page : pages) {
         if (page->name.compare(name, Qt::CaseInsensitive) == 0)
             return page.get();
+        for (const auto *objects : {&page->objectsUnder, &page->objectsOver})
+            for (const auto &object : *objects)
+                if (object->name.compare(name, Qt::CaseInsensitive) == 0)
+                    return object.get();
         for (const auto &band : page->bands) {
             if (band->name.compare(name, Qt::CaseInsensitive) == 0)
                 return band.get();

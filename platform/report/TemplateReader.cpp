@@ -1,5 +1,6 @@
 #include "report/TemplateReader.h"
 
+#include "report/PictureData.h"
 #include "report/ReportError.h"
 #include "report/ReportLimits.h"
 #include "report/TemplateDecoding.h"
@@ -120,6 +121,35 @@ void readDisplayFormat(DisplayFormat &format, const Attributes &a)
         a.text(QLatin1String("DisplayFormat.DecimalSeparator"), format.decimalSeparator);
 }
 
+Qt::BrushStyle hatchStyle(QStringView name)
+{
+    static const struct {
+        const char *name;
+        Qt::BrushStyle style;
+    } styles[] = {{"bsHorizontal", Qt::HorPattern}, {"bsVertical", Qt::VerPattern},
+                  {"bsFDiagonal", Qt::FDiagPattern}, {"bsBDiagonal", Qt::BDiagPattern},
+                  {"bsCross", Qt::CrossPattern},     {"bsDiagCross", Qt::DiagCrossPattern}};
+    for (const auto &entry : styles)
+        if (name == QLatin1String(entry.name))
+            return entry.style;
+    return Qt::NoBrush;
+}
+
+// Older designers write the background as Color, newer ones as a fill with a
+// style: solid (the default), clear, or a hatch drawn in ForeColor.
+void readFill(ReportObject &object, const Attributes &a)
+{
+    object.fill = a.colour(QLatin1String("Color"), QColor(), Qt::white);
+    object.fill = a.colour(QLatin1String("Fill.BackColor"), object.fill, Qt::white);
+    const QStringView style = a.raw(QLatin1String("Fill.Style"));
+    if (style == QLatin1String("bsClear")) {
+        object.fill = QColor();
+        return;
+    }
+    object.hatch = hatchStyle(style);
+    object.hatchColour = a.colour(QLatin1String("Fill.ForeColor"), Qt::black, Qt::black);
+}
+
 std::unique_ptr<ReportObject> readMemo(const Attributes &a)
 {
     auto memo = std::make_unique<ReportObject>();
@@ -128,7 +158,7 @@ std::unique_ptr<ReportObject> readMemo(const Attributes &a)
                                               : a.text(QLatin1String("Memo.Text"));
     memo->allowExpressions = a.boolean(QLatin1String("AllowExpressions"), true);
     readFont(*memo, a);
-    memo->fill = a.colour(QLatin1String("Color"), QColor(), Qt::white);
+    readFill(*memo, a);
     readFrame(memo->frame, a);
     const QStringView h = a.raw(QLatin1String("HAlign"));
     memo->hAlign = h == QLatin1String("haRight")    ? HAlign::Right
@@ -159,15 +189,45 @@ std::unique_ptr<ReportObject> readShape(const Attributes &a)
     auto shape = std::make_unique<ReportObject>();
     shape->kind = ObjectKind::Shape;
     readFrame(shape->frame, a);
-    shape->fill = a.colour(QLatin1String("Color"), QColor(), Qt::white);
+    readFill(*shape, a);
+    static const struct {
+        const char *name;
+        ShapeKind kind;
+    } kinds[] = {{"skRoundRectangle", ShapeKind::RoundRectangle}, {"skEllipse", ShapeKind::Ellipse},
+                 {"skTriangle", ShapeKind::Triangle},             {"skDiamond", ShapeKind::Diamond},
+                 {"skDiagonal1", ShapeKind::Diagonal1},           {"skDiagonal2", ShapeKind::Diagonal2}};
     const QStringView kind = a.raw(QLatin1String("Shape"));
-    shape->shape = kind == QLatin1String("skEllipse")          ? ShapeKind::Ellipse
-                   : kind == QLatin1String("skRoundRectangle") ? ShapeKind::RoundRectangle
-                                                               : ShapeKind::Rectangle;
+    for (const auto &entry : kinds)
+        if (kind == QLatin1String(entry.name))
+            shape->shape = entry.kind;
     return shape;
 }
 
-std::unique_ptr<ReportObject> readObject(QStringView element, const Attributes &a)
+std::unique_ptr<ReportObject> readPicture(QXmlStreamReader &xml, const Attributes &a)
+{
+    auto picture = std::make_unique<ReportObject>();
+    picture->kind = ObjectKind::Picture;
+    readFrame(picture->frame, a);
+    readFill(*picture, a);
+    picture->stretched = a.boolean(QLatin1String("Stretched"), true);
+    picture->keepAspectRatio = a.boolean(QLatin1String("KeepAspectRatio"), true);
+    picture->center = a.boolean(QLatin1String("Center"), false);
+    QString data = a.text(QLatin1String("Picture.PropData"));
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("Picture.PropData"))
+            data = xml.readElementText(QXmlStreamReader::SkipChildElements);
+        else
+            xml.skipCurrentElement();
+    }
+    if (!data.trimmed().isEmpty()) {
+        const DecodedPicture decoded = decodePictureData(data);
+        picture->picture = decoded.image;
+        picture->pictureError = decoded.error;
+    }
+    return picture;
+}
+
+std::unique_ptr<ReportObject> readSimpleObject(QStringView element, const Attributes &a)
 {
     if (element == QLatin1String("TfrxMemoView") || element == QLatin1String("TfrxSysMemoView"))
         return readMemo(a);
@@ -176,6 +236,26 @@ std::unique_ptr<ReportObject> readObject(QStringView element, const Attributes &
     if (element == QLatin1String("TfrxShapeView"))
         return readShape(a);
     return nullptr;
+}
+
+// Reads the object the reader stands on, up to its end element; nullptr
+// for an element that is no object the engine draws.
+std::unique_ptr<ReportObject> readObject(QXmlStreamReader &xml)
+{
+    const Attributes a(xml.attributes());
+    const QStringView element = xml.name();
+    std::unique_ptr<ReportObject> object;
+    if (element == QLatin1String("TfrxPictureView")) {
+        object = readPicture(xml, a);
+    } else {
+        object = readSimpleObject(element, a);
+        xml.skipCurrentElement();
+    }
+    if (object) {
+        readComponent(*object, a);
+        object->geometry = geometry(a);
+    }
+    return object;
 }
 
 BandKind bandKind(QStringView element)
@@ -187,6 +267,9 @@ BandKind bandKind(QStringView element)
         {"TfrxReportTitle", BandKind::ReportTitle},   {"TfrxPageHeader", BandKind::PageHeader},
         {"TfrxColumnHeader", BandKind::ColumnHeader}, {"TfrxMasterData", BandKind::MasterData},
         {"TfrxPageFooter", BandKind::PageFooter},     {"TfrxReportSummary", BandKind::ReportSummary},
+        {"TfrxHeader", BandKind::Header},             {"TfrxFooter", BandKind::Footer},
+        {"TfrxGroupHeader", BandKind::GroupHeader},   {"TfrxGroupFooter", BandKind::GroupFooter},
+        {"TfrxColumnFooter", BandKind::ColumnFooter}, {"TfrxChild", BandKind::Child},
     };
     for (const auto &entry : kinds)
         if (element == QLatin1String(entry.element))
@@ -196,9 +279,7 @@ BandKind bandKind(QStringView element)
 
 bool isBand(QStringView element)
 {
-    static const char *others[] = {"TfrxHeader",      "TfrxFooter",      "TfrxGroupHeader",
-                                   "TfrxGroupFooter", "TfrxDetailData",  "TfrxChild",
-                                   "TfrxSubdetailData", "TfrxColumnFooter", "TfrxOverlay"};
+    static const char *others[] = {"TfrxDetailData", "TfrxSubdetailData", "TfrxOverlay"};
     if (bandKind(element) != BandKind::Other)
         return true;
     for (const char *other : others)
@@ -217,15 +298,16 @@ std::unique_ptr<ReportBand> readBand(QXmlStreamReader &xml)
     band->datasetName = a.has(QLatin1String("DataSetName")) ? a.text(QLatin1String("DataSetName"))
                                                             : a.text(QLatin1String("DataSet"));
     band->rowCount = int(a.number(QLatin1String("RowCount"), 0));
-    while (xml.readNextStartElement()) {
-        const Attributes objectAttributes(xml.attributes());
-        if (auto object = readObject(xml.name(), objectAttributes)) {
-            readComponent(*object, objectAttributes);
-            object->geometry = geometry(objectAttributes);
+    band->childName = a.text(QLatin1String("Child"));
+    band->condition = a.text(QLatin1String("Condition"));
+    band->keepTogether = a.boolean(QLatin1String("KeepTogether"), false);
+    band->startNewPage = a.boolean(QLatin1String("StartNewPage"), false);
+    band->reprintOnNewPage = a.boolean(QLatin1String("ReprintOnNewPage"), false);
+    band->printOnFirstPage = a.boolean(QLatin1String("PrintOnFirstPage"), true);
+    band->printOnLastPage = a.boolean(QLatin1String("PrintOnLastPage"), true);
+    while (xml.readNextStartElement())
+        if (auto object = readObject(xml))
             band->objects.push_back(std::move(object));
-        }
-        xml.skipCurrentElement();
-    }
     return band;
 }
 
@@ -256,12 +338,26 @@ std::unique_ptr<ReportPage> readPage(QXmlStreamReader &xml)
     readComponent(*page, a);
     readPaper(*page, a);
     while (xml.readNextStartElement()) {
-        if (isBand(xml.name()))
+        if (isBand(xml.name())) {
             page->bands.push_back(readBand(xml));
-        else
-            xml.skipCurrentElement();
+        } else if (auto object = readObject(xml)) {
+            auto &objects = page->bands.empty() ? page->objectsUnder : page->objectsOver;
+            objects.push_back(std::move(object));
+        }
     }
     return page;
+}
+
+// Items whose name starts with a space are the designer's categories.
+void readVariables(QXmlStreamReader &xml, std::vector<ReportVariable> &variables)
+{
+    while (xml.readNextStartElement()) {
+        const Attributes a(xml.attributes());
+        const QString name = a.text(QLatin1String("Name"));
+        if (xml.name() == QLatin1String("item") && !name.isEmpty() && !name.startsWith(QLatin1Char(' ')))
+            variables.push_back({name, a.text(QLatin1String("Value"))});
+        xml.skipCurrentElement();
+    }
 }
 
 QString notATemplate()
@@ -279,6 +375,8 @@ std::unique_ptr<ReportTemplate> parse(QXmlStreamReader &xml)
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("TfrxReportPage"))
             report->pages.push_back(readPage(xml));
+        else if (xml.name() == QLatin1String("Variables"))
+            readVariables(xml, report->variables);
         else
             xml.skipCurrentElement();
     }

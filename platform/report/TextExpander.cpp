@@ -2,67 +2,99 @@
 
 #include "report/ValueFormat.h"
 
-#include <algorithm>
-
 namespace {
 
-bool isName(QStringView expression, const char *name)
+bool isTotalPages(const ExprNode &node)
 {
-    return expression.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    return node.kind == ExprNode::Kind::Variable
+           && (node.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0
+               || node.name.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0);
 }
 
-QString unquoted(QStringView text)
+// The closing bracket of the expression opened at `open`: brackets nest, and
+// a bracket inside a quoted string does not count.
+qsizetype closingBracket(const QString &text, qsizetype open)
 {
-    text = text.trimmed();
-    if (text.size() >= 2 && text.front() == QLatin1Char('"') && text.back() == QLatin1Char('"'))
-        text = text.mid(1, text.size() - 2);
-    return text.toString();
-}
-
-// A dataset field written as Dataset."Field" or Dataset.Field; anything
-// the engine cannot evaluate prints empty.
-QString fieldText(QStringView expression, const DisplayFormat &format, const ExpansionContext &context)
-{
-    const qsizetype dot = expression.indexOf(QLatin1Char('.'));
-    if (dot <= 0 || !context.datasets)
-        return {};
-    const ReportDataset *dataset = context.datasets->find(expression.left(dot).trimmed().toString());
-    if (!dataset)
-        return {};
-    return valueformat::formatValue(dataset->value(unquoted(expression.mid(dot + 1))), format);
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            ++depth;
+        } else if (c == QLatin1Char(']') && --depth == 0) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 } // namespace
 
-ExpandedText expandText(const QString &text, const DisplayFormat &format, const ExpansionContext &context)
+CompiledText compileText(const QString &text)
 {
-    ExpandedText out;
-    out.text.reserve(text.size());
+    CompiledText out;
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype open = text.indexOf(QLatin1Char('['), i);
-        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char(']'), open + 1);
+        const qsizetype close = open < 0 ? -1 : closingBracket(text, open);
         if (open < 0 || close < 0) {
-            out.text += QStringView(text).mid(i);
+            out.pieces.push_back({text.mid(i), nullptr, {}, {}, false});
             break;
         }
-        out.text += QStringView(text).mid(i, open - i);
-        const QStringView expression = QStringView(text).mid(open + 1, close - open - 1).trimmed();
-        if (isName(expression, "Page#") || isName(expression, "Page"))
-            out.text += QString::number(context.page);
-        else if (isName(expression, "TotalPages#") || isName(expression, "TotalPages"))
-            out.totalPagesAt.append(int(out.text.size()));
-        else if (isName(expression, "Date"))
-            out.text += context.printedAt.date().toString(QStringLiteral("dd.MM.yyyy"));
-        else if (isName(expression, "Time"))
-            out.text += context.printedAt.time().toString(QStringLiteral("HH:mm:ss"));
-        else if (isName(expression, "Line#") || isName(expression, "Line"))
-            out.text += context.line > 0 ? QString::number(context.line) : QString();
-        else
-            out.text += fieldText(expression, format, context);
+        if (open > i)
+            out.pieces.push_back({text.mid(i, open - i), nullptr, {}, {}, false});
+        CompiledText::Piece piece;
+        piece.source = text.mid(open + 1, close - open - 1);
+        try {
+            std::shared_ptr<const ExprNode> expression = parseExpression(piece.source);
+            piece.totalPages = isTotalPages(*expression);
+            if (!piece.totalPages)
+                forEachNode(*expression, [&out](const ExprNode &node) {
+                    out.countsPagesInside = out.countsPagesInside || isTotalPages(node);
+                });
+            piece.expression = std::move(expression);
+        } catch (const ExpressionError &error) {
+            piece.error = error.reason();
+        }
+        out.pieces.push_back(std::move(piece));
         i = close + 1;
     }
     return out;
+}
+
+ExpandedText expandText(const CompiledText &text, const DisplayFormat &format, const ExpansionContext &context)
+{
+    ExpandedText out;
+    const auto fail = [&out](const CompiledText::Piece &piece, const QString &reason) {
+        if (out.failure.isEmpty())
+            out.failure = QStringLiteral("[%1]: %2").arg(piece.source, reason);
+    };
+    for (const CompiledText::Piece &piece : text.pieces) {
+        if (piece.expression == nullptr && piece.error.isEmpty()) {
+            out.text += piece.literal;
+        } else if (!piece.error.isEmpty()) {
+            fail(piece, piece.error);
+        } else if (piece.totalPages && !context.totalPages) {
+            out.totalPagesAt.append(int(out.text.size()));
+        } else {
+            try {
+                out.text += valueformat::formatValue(evaluate(*piece.expression, context), format);
+            } catch (const ExpressionError &error) {
+                fail(piece, error.reason());
+            }
+        }
+    }
+    return out;
+}
+
+ExpandedText expandText(const QString &text, const DisplayFormat &format, const ExpansionContext &context)
+{
+    return expandText(compileText(text), format, context);
 }
 
 void fillTotalPages(ExpandedText &expanded, int totalPages)

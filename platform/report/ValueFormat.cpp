@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace valueformat {
 
 namespace {
@@ -138,6 +140,124 @@ QString formatNumber(double value, const QString &format, const QString &decimal
     return format.left(match.capturedStart()) + number + format.mid(match.capturedEnd());
 }
 
+namespace {
+
+// Splits at ';' outside quoted literals.
+QStringList patternSections(const QString &pattern)
+{
+    QStringList sections{QString()};
+    QChar quote;
+    for (const QChar c : pattern) {
+        if (!quote.isNull()) {
+            quote = c == quote ? QChar() : quote;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            sections.append(QString());
+            continue;
+        }
+        sections.last() += c;
+    }
+    return sections;
+}
+
+struct PatternShape {
+    QString prefix;
+    QString suffix;
+    int minInteger = 0;
+    int minDecimals = 0;
+    int maxDecimals = 0;
+    bool grouped = false;
+};
+
+bool isPlaceholder(QChar c)
+{
+    return c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char('.');
+}
+
+PatternShape shapeOf(const QString &section)
+{
+    PatternShape shape;
+    bool seenPlaceholder = false;
+    bool afterPoint = false;
+    QChar quote;
+    for (const QChar c : section) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                (seenPlaceholder ? shape.suffix : shape.prefix) += c;
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (isPlaceholder(c) && shape.suffix.isEmpty()) {
+            seenPlaceholder = true;
+            if (c == QLatin1Char('.'))
+                afterPoint = true;
+            else if (c == QLatin1Char(','))
+                shape.grouped = shape.grouped || !afterPoint;
+            else if (afterPoint) {
+                ++shape.maxDecimals;
+                if (c == QLatin1Char('0'))
+                    shape.minDecimals = shape.maxDecimals;
+            } else if (c == QLatin1Char('0') || shape.minInteger > 0) {
+                ++shape.minInteger;
+            }
+        } else {
+            (seenPlaceholder ? shape.suffix : shape.prefix) += c;
+        }
+    }
+    return shape;
+}
+
+QString grouped(const QString &digits)
+{
+    QString out;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += QChar(0xA0);
+        out += digits.at(i);
+    }
+    return out;
+}
+
+QString patterned(double magnitude, const PatternShape &shape, const QString &decimalSeparator)
+{
+    const QString fixed = QString::number(magnitude, 'f', shape.maxDecimals);
+    const qsizetype point = fixed.indexOf(QLatin1Char('.'));
+    QString integer = point < 0 ? fixed : fixed.left(point);
+    QString decimals = point < 0 ? QString() : fixed.mid(point + 1);
+    while (decimals.size() > shape.minDecimals && decimals.endsWith(QLatin1Char('0')))
+        decimals.chop(1);
+    if (integer == QLatin1String("0") && shape.minInteger == 0)
+        integer.clear();
+    integer = integer.rightJustified(shape.minInteger, QLatin1Char('0'));
+    if (shape.grouped)
+        integer = grouped(integer);
+    QString number = integer;
+    if (!decimals.isEmpty())
+        number += decimalSeparator + decimals;
+    return shape.prefix + number + shape.suffix;
+}
+
+} // namespace
+
+QString formatPattern(double value, const QString &pattern, const QString &decimalSeparator)
+{
+    const QStringList sections = patternSections(pattern);
+    const PatternShape positive = shapeOf(sections.at(0));
+    const double shown = QString::number(std::abs(value), 'f', positive.maxDecimals).toDouble();
+    if (shown == 0 && sections.size() > 2 && !sections.at(2).isEmpty())
+        return patterned(0, shapeOf(sections.at(2)), decimalSeparator);
+    if (value < 0 && shown != 0) {
+        if (sections.size() > 1 && !sections.at(1).isEmpty())
+            return patterned(-value, shapeOf(sections.at(1)), decimalSeparator);
+        return QLatin1Char('-') + patterned(-value, positive, decimalSeparator);
+    }
+    return patterned(std::abs(value), positive, decimalSeparator);
+}
+
 QString formatValue(const QVariant &value, const DisplayFormat &format)
 {
     if (!value.isValid() || value.isNull())
@@ -154,8 +274,10 @@ QString formatValue(const QVariant &value, const DisplayFormat &format)
     case DisplayFormat::Kind::Numeric: {
         bool ok = false;
         const double number = value.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (ok)
+        if (ok && format.formatStr.contains(QLatin1Char('%')))
             return formatNumber(number, format.formatStr, format.decimalSeparator);
+        if (ok && !format.formatStr.isEmpty())
+            return formatPattern(number, format.formatStr, format.decimalSeparator);
         break;
     }
     case DisplayFormat::Kind::Text:
@@ -165,6 +287,12 @@ QString formatValue(const QVariant &value, const DisplayFormat &format)
         return formatDateTime(value.toDateTime(), QString());
     if (value.typeId() == QMetaType::QDate)
         return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (value.typeId() == QMetaType::QTime)
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return QString::number(value.toDouble(), 'g', 15).replace(QLatin1Char('.'), format.decimalSeparator);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     return value.toString();
 }
 

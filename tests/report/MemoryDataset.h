@@ -18,11 +18,12 @@ public:
     void next() override { ++position_; }
     void prior() override { --position_; }
     bool eof() override { return position_ < 0 || position_ >= rows_.size(); }
+    // Past the end it stays on the last row, as a database cursor does.
     QVariant value(const QString &field) const override
     {
-        if (position_ < 0 || position_ >= rows_.size())
+        if (rows_.isEmpty() || position_ < 0)
             return {};
-        return rows_.at(position_).value(field);
+        return rows_.at(std::min<qsizetype>(position_, rows_.size() - 1)).value(field);
     }
     void setPosition(int position) { position_ = position; }
 

@@ -44,6 +44,98 @@ private slots:
         QVERIFY(out.totalPagesAt.isEmpty());
     }
 
+    // Expressions as designers write them; each row also says whether the
+    // memo reports a failure (it then prints the failed part empty).
+    void expressions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("fails");
+        const auto row = [](const char *name, const QString &text, const QString &expected, bool fails = false) {
+            QTest::newRow(name) << text << expected << fails;
+        };
+        row("field in angle brackets", QStringLiteral("[<ds.\"DeviceID\">]"), QStringLiteral("123-A391"));
+        row("arithmetic on a text field", QStringLiteral("[<ds.\"Alcohol\"> * 1000 + 1]"), QStringLiteral("351"));
+        row("precedence and brackets", QStringLiteral("[2 + 3 * 4] [(2 + 3) * 4] [7 div 2] [7 mod 2] [7 / 2]"),
+            QStringLiteral("14 20 3 1 3,5"));
+        row("negative numbers", QStringLiteral("[-<ds.\"SerialNo\"> + 2]"), QStringLiteral("-40"));
+        row("text joined", QStringLiteral("['№ ' + <ds.\"DeviceID\">]"), QStringLiteral("№ 123-A391"));
+        row("comparisons", QStringLiteral("[<ds.\"SerialNo\"> > 41] [<ds.\"SerialNo\"> <= 41] [<ds.\"DeviceID\"> <> '']"),
+            QStringLiteral("True False True"));
+        row("a text number compared with a number", QStringLiteral("[<ds.\"Alcohol\"> > 0.3]"), QStringLiteral("True"));
+        row("and, or, not", QStringLiteral("[(1 = 1) and not (2 = 3)] [1 = 2 or 2 = 2]"), QStringLiteral("True True"));
+        row("IIF takes one branch", QStringLiteral("[IIF(<ds.\"Alcohol\"> > 0, 'найден', 1 / 0)]"), QStringLiteral("найден"));
+        row("FormatFloat", QStringLiteral("[FormatFloat('#,##0.000', 1234.5)]"), QStringLiteral("1\u00A0234,500"));
+        row("FormatDateTime", QStringLiteral("[FormatDateTime('dd.mm.yyyy hh:nn', <ds.\"DateTime\">)]"),
+            QStringLiteral("17.05.2016 14:05"));
+        row("DateToStr and TimeToStr", QStringLiteral("[DateToStr(<ds.\"DateTime\">)] [TimeToStr(<ds.\"DateTime\">)]"),
+            QStringLiteral("17.05.2016 14:05:09"));
+        row("date of printing", QStringLiteral("[DateToStr(Date)] [Date]"), QStringLiteral("01.03.2024 01.03.2024"));
+        row("text functions",
+            QStringLiteral("[Copy(<ds.\"DeviceID\">, 5, 4)] [Length('абв')] [Trim('  x ')] [UpperCase('прибор')]"),
+            QStringLiteral("A391 3 x ПРИБОР"));
+        row("Copy beyond the end", QStringLiteral("<[Copy('abc', 3, 10)][Copy('abc', 9, 1)]>"), QStringLiteral("<c>"));
+        row("IntToStr and StrToInt", QStringLiteral("[IntToStr(<ds.\"SerialNo\"> + 1)] [StrToInt(' 12 ') * 2]"),
+            QStringLiteral("43 24"));
+        row("StrToInt of no number fails", QStringLiteral("<[StrToInt('0,35')]>"), QStringLiteral("<>"), true);
+        row("report variable", QStringLiteral("[Operator]: [Caption]"), QStringLiteral("Иванов: Прибор 123-A391"));
+        row("variable in angle brackets", QStringLiteral("[<Operator>]"), QStringLiteral("Иванов"));
+        row("variables that loop fail", QStringLiteral("<[Loop]>"), QStringLiteral("<>"), true);
+        row("division by zero fails", QStringLiteral("a[1 / (2 - 2)]b"), QStringLiteral("ab"), true);
+        row("unknown function fails", QStringLiteral("<[Frobnicate(1)]>"), QStringLiteral("<>"), true);
+        row("broken expression fails, the rest prints", QStringLiteral("[1 +] [2]"), QStringLiteral(" 2"), true);
+        row("not a number fails", QStringLiteral("<[<ds.\"DeviceID\"> * 2]>"), QStringLiteral("<>"), true);
+        row("a total outside the layout fails", QStringLiteral("<[SUM(<ds.\"SerialNo\">, MasterData1)]>"),
+            QStringLiteral("<>"), true);
+        row("bracket inside a string", QStringLiteral("['a]b']"), QStringLiteral("a]b"));
+    }
+    void expressions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QFETCH(bool, fails);
+        MemoryDataset data(QStringLiteral("ds"), {{{QStringLiteral("DeviceID"), QStringLiteral("123-A391")},
+                                                   {QStringLiteral("SerialNo"), 42},
+                                                   {QStringLiteral("Alcohol"), QStringLiteral("0,35")},
+                                                   {QStringLiteral("DateTime"), QDateTime(QDate(2016, 5, 17), QTime(14, 5, 9))}}});
+        DatasetList datasets;
+        datasets.add(&data);
+        const std::vector<ReportVariable> variables{
+            {QStringLiteral("Operator"), QStringLiteral("'Иванов'")},
+            {QStringLiteral("Caption"), QStringLiteral("'Прибор ' + <ds.\"DeviceID\">")},
+            {QStringLiteral("Loop"), QStringLiteral("<Loop> + 1")}};
+        ExpansionContext context;
+        context.datasets = &datasets;
+        context.variables = &variables;
+        context.printedAt = QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7));
+        const ExpandedText out = expandText(text, DisplayFormat(), context);
+        QCOMPARE(out.text, expected);
+        QVERIFY2(out.failure.isEmpty() != fails, qPrintable(out.failure));
+    }
+
+    void numberPatterns_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("grouped, three decimals") << 1234567.8916 << QStringLiteral("#,##0.000") << QStringLiteral("1\u00A0234\u00A0567,892");
+        QTest::newRow("optional decimals dropped") << 2.5 << QStringLiteral("0.##") << QStringLiteral("2,5");
+        QTest::newRow("leading zeros") << 7.0 << QStringLiteral("000") << QStringLiteral("007");
+        QTest::newRow("no integer digit required") << 0.25 << QStringLiteral("#.00") << QStringLiteral(",25");
+        QTest::newRow("negative gets a minus") << -3.14159 << QStringLiteral("0.00") << QStringLiteral("-3,14");
+        QTest::newRow("negative section") << -3.0 << QStringLiteral("0.0;(0.0)") << QStringLiteral("(3,0)");
+        QTest::newRow("zero section") << 0.0 << QStringLiteral("0.0;-0.0;'нет'") << QStringLiteral("нет");
+        QTest::newRow("literal text around") << 0.35 << QStringLiteral("0.00 'мг/л'") << QStringLiteral("0,35 мг/л");
+        QTest::newRow("rounds away a tiny negative") << -0.001 << QStringLiteral("0.00") << QStringLiteral("0,00");
+    }
+    void numberPatterns()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        QCOMPARE(valueformat::formatPattern(value, pattern, QStringLiteral(",")), expected);
+    }
+
     void totalPagesFilledInLater()
     {
         ExpansionContext context;
@@ -92,6 +184,8 @@ private slots:
         QTest::newRow("null date-time prints empty") << QVariant(QDateTime()) << dateTime
                                                      << QStringLiteral("dd.mm.yyyy") << QString();
         QTest::newRow("plain text") << QVariant(QStringLiteral(">2,00")) << text << QString() << QStringLiteral(">2,00");
+        QTest::newRow("number pattern without %") << QVariant(QStringLiteral("1234,5")) << numeric
+                                                   << QStringLiteral("#,##0.000") << QStringLiteral("1\u00A0234,500");
     }
     void displayFormats()
     {

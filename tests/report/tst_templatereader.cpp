@@ -246,13 +246,17 @@ private slots:
         QCOMPARE(page.paperWidth, 297.0);
         QCOMPARE(page.paperHeight, 210.0);
         QCOMPARE(page.bands.size(), std::size_t(2));
-        QCOMPARE(page.bands[0]->kind, BandKind::Other);
+        QCOMPARE(page.bands[0]->kind, BandKind::GroupHeader);
+        QCOMPARE(page.bands[0]->condition, QStringLiteral("x"));
         auto *data = dynamic_cast<ReportBand *>(report->find(QStringLiteral("MasterData1")));
         QVERIFY(data);
         QCOMPARE(data->datasetName, QStringLiteral("frxMainDBDataset"));
-        QCOMPARE(data->objects.size(), std::size_t(1));
-        QCOMPARE(data->objects[0]->name, QStringLiteral("Cell"));
-        QVERIFY(!report->find(QStringLiteral("Logo")));
+        QCOMPARE(data->objects.size(), std::size_t(2));
+        QCOMPARE(data->objects[1]->name, QStringLiteral("Cell"));
+        // A picture whose data is no picture is kept, empty, with the reason.
+        QCOMPARE(data->objects[0]->kind, ObjectKind::Picture);
+        QVERIFY(data->objects[0]->picture.isNull());
+        QVERIFY(!data->objects[0]->pictureError.isEmpty());
     }
 
     void unreadableContentThrows_data()

@@ -60,8 +60,12 @@ int printCommand(const QStringList &args)
         }
         ReportBand *data = report.findBand(QStringLiteral("MasterData1"));
         ReportComponent *footer = report.findObject(QStringLiteral("ReportPageFooter"));
-        if (!data || !footer) {
-            err << "В шаблоне нет полосы данных MasterData1 или подвала ReportPageFooter\n";
+        if (!data) {
+            err << "В шаблоне нет полосы данных MasterData1\n";
+            return 1;
+        }
+        if (!footer) {
+            err << "В шаблоне нет подвала страницы ReportPageFooter\n";
             return 1;
         }
 
@@ -76,6 +80,11 @@ int printCommand(const QStringList &args)
         footer->visible = true;
 
         const PreparedReport pages = report.prepare();
+        for (const QString &note : pages.notes)
+            err << note << '\n';
+        // A report with nothing on its pages is no success, whatever got written.
+        if (pages.blank)
+            return 1;
         QTextStream out(stdout);
         if (parser.isSet(pdfOption)) {
             writePdf(pages, parser.value(pdfOption));
