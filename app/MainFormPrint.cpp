@@ -5,7 +5,10 @@
 #include "messages/Messages.h"
 #include "report/ReportError.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QSettings>
 
 namespace {
 
@@ -56,7 +59,7 @@ void TMainForm::setUpPrinting()
         // A template that is there but unreadable only switches printing
         // off: the rest of the activation (opening the list) still runs.
         try {
-            return frxMainReport.loadFromFile(templatePath);
+            return frxMainReport.loadFromFile(chosenTemplate(templatePath));
         } catch (const ReportError &error) {
             messages::show(this, {error.message() + QStringLiteral("\nПечать отчётов недоступна."),
                                   QString::fromUtf8(messages::ApplicationTitle), messages::Icon::Warning,
@@ -65,6 +68,18 @@ void TMainForm::setUpPrinting()
         }
     };
     ClearReport = [this] { frxMainReport.clear(); };
+}
+
+// The setting "ReportTemplate" names another template than the default one:
+// a shipped one (report-instruments.fr3, the protocol by instrument) or the
+// operator's own; a bare file name is looked for beside the default.
+QString TMainForm::chosenTemplate(const QString &defaultPath) const
+{
+    const std::unique_ptr<QSettings> settings = openSettings();
+    const QString chosen = settings ? settings->value(QStringLiteral("ReportTemplate")).toString().trimmed() : QString();
+    if (chosen.isEmpty())
+        return defaultPath;
+    return QFileInfo(defaultPath).dir().filePath(chosen);
 }
 
 void TMainForm::PrintBitBtnClick()

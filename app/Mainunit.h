@@ -65,6 +65,8 @@ public:
     const MainFormOptions &options() const { return options_; }
     // Null when the settings cannot be opened.
     std::unique_ptr<QSettings> openSettings() const;
+    // The template to print through: the default or the one the settings name.
+    QString chosenTemplate(const QString &defaultPath) const;
 
     // ---- Fields -------------------------------------------------------------
     bool IsLoading = false;

@@ -3,7 +3,9 @@
 //    strings at the same places straight into a PDF (target: at most 1.5x);
 //  - the memory the page list holds (target: at most 50 MB);
 //  - the spreadsheet export vs libxlsxwriter writing the same strings
-//    directly (target: at most 1.3x).
+//    directly (target: at most 1.3x);
+//  - the template grouped by instrument, with its counts per result class,
+//    to PDF vs the same baseline (target: at most 1.3x).
 #include "BaselinePdf.h"
 #include "MemoryDataset.h"
 
@@ -109,6 +111,27 @@ int main(int argc, char **argv)
                .arg(engineMs / baselineMs, 0, 'f', 2);
     out << QStringLiteral("  of which preparing the pages: %1 ms\n").arg(prepareMs, 0, 'f', 0);
     out << QStringLiteral("  page list memory: %1 MB (target <= 50)\n").arg(pageListMb, 0, 'f', 1);
+    out.flush();
+
+    const QString groupedPath = QStringLiteral(PROMILOG_SOURCE_DIR "/platform/report/report-instruments.fr3");
+    Report grouped;
+    grouped.loadFromFile(groupedPath);
+    MemoryDataset groupedData(QStringLiteral("frxMainDBDataset"), sampleTestsByInstrument(tests));
+    grouped.addDataset(&groupedData);
+    const PreparedReport groupedPages = grouped.prepare();
+    const auto groupedBaseline = baselineFrom(groupedPages);
+    const auto [groupedMs, groupedBaselineMs] = bestInTurns(
+        5,
+        [&] {
+            const PreparedReport prepared = grouped.prepare();
+            writePdf(prepared, enginePdf);
+        },
+        [&] { writeBaselinePdf(groupedBaseline, baselinePdf); });
+    out << "Grouped report of " << tests << " tests, " << groupedPages.pages.size() << " pages\n";
+    out << QStringLiteral("  engine (prepare + PDF): %1 ms, baseline QPainter to PDF: %2 ms, ratio %3 (target <= 1.3)\n")
+               .arg(groupedMs, 0, 'f', 0)
+               .arg(groupedBaselineMs, 0, 'f', 0)
+               .arg(groupedMs / groupedBaselineMs, 0, 'f', 2);
     out.flush();
 
     MemoryDataset sheetData(QStringLiteral("frxMainDBDataset"), sampleTests(sheetRows));

@@ -214,6 +214,11 @@ private:
         const ReportBand &header = *block.groupHeaders[g];
         if (header.startNewPage && bandsAfterHeaders_ > 0)
             breakPage();
+        if (header.keepTogether && !keep_) {
+            makeRoom(header.geometry.height());
+            const PreparedPage &page = out_.pages.back();
+            keep_ = KeptGroup{g, out_.pages.size() - 1, page.items.size(), page.bands.size(), y_, bandsAfterHeaders_ == 0};
+        }
         placeFlow(&header);
         activeGroups_ = g + 1;
     }
@@ -222,6 +227,72 @@ private:
     {
         activeGroups_ = g;
         placeFlow(block.groupFooters[g]);
+        if (keep_ && keep_->group == g)
+            keep_.reset();
+    }
+
+    // A group kept together that does not fit under what is already on its
+    // page moves whole to the next page; one longer than a page starts at
+    // the top of one and runs on.
+    struct KeptGroup {
+        std::size_t group;
+        std::size_t page;
+        std::size_t firstItem;
+        std::size_t firstBand;
+        double top;
+        bool atTop;
+    };
+
+    struct CutBands {
+        std::vector<PreparedItem> items;
+        std::vector<PlacedBand> bands;
+        std::vector<std::size_t> pendingMoved; // indices into pending_
+        double top = 0;
+        double height = 0;
+    };
+
+    std::optional<CutBands> cutKeptGroup()
+    {
+        if (!keep_ || keep_->atTop || keep_->page != out_.pages.size() - 1)
+            return std::nullopt;
+        PreparedPage &page = out_.pages.back();
+        CutBands cut;
+        cut.top = keep_->top;
+        cut.height = y_ - keep_->top;
+        cut.items.assign(std::make_move_iterator(page.items.begin() + std::ptrdiff_t(keep_->firstItem)),
+                         std::make_move_iterator(page.items.end()));
+        page.items.resize(keep_->firstItem);
+        cut.bands.assign(page.bands.begin() + std::ptrdiff_t(keep_->firstBand), page.bands.end());
+        page.bands.resize(keep_->firstBand);
+        for (std::size_t i = 0; i < pending_.size(); ++i)
+            if (pending_[i].page == keep_->page && pending_[i].item >= keep_->firstItem)
+                cut.pendingMoved.push_back(i);
+        y_ = keep_->top;
+        return cut;
+    }
+
+    void pasteKeptGroup(CutBands &cut)
+    {
+        PreparedPage &page = out_.pages.back();
+        const std::size_t itemBase = page.items.size();
+        const int shift = int(itemBase) - int(keep_->firstItem);
+        const double dy = y_ - cut.top;
+        for (PreparedItem &item : cut.items) {
+            item.rect.translate(0, dy);
+            page.items.push_back(std::move(item));
+        }
+        for (PlacedBand band : cut.bands) {
+            band.firstItem += shift;
+            band.endItem += shift;
+            page.bands.push_back(band);
+        }
+        for (const std::size_t i : cut.pendingMoved) {
+            pending_[i].page = out_.pages.size() - 1;
+            pending_[i].item = std::size_t(int(pending_[i].item) + shift);
+        }
+        keep_ = KeptGroup{keep_->group, out_.pages.size() - 1, itemBase, page.bands.size() - cut.bands.size(), y_, true};
+        y_ += cut.height;
+        bandsAfterHeaders_ += int(cut.bands.size());
     }
 
     // A condition that cannot be evaluated puts every row in one group.
@@ -324,17 +395,22 @@ private:
     // see again above the rows that carry on.
     void breakPage()
     {
+        std::optional<CutBands> moved = cutKeptGroup();
         finishPage(false);
         startPage();
         placePageHeaders();
-        if (!activeBlock_)
-            return;
-        if (activeBlock_->header && activeBlock_->header->reprintOnNewPage)
-            placeWithChildren(*activeBlock_->header);
-        for (std::size_t g = 0; g < activeGroups_; ++g)
-            if (activeBlock_->groupHeaders[g]->reprintOnNewPage)
-                placeWithChildren(*activeBlock_->groupHeaders[g]);
+        if (activeBlock_) {
+            if (activeBlock_->header && activeBlock_->header->reprintOnNewPage)
+                placeWithChildren(*activeBlock_->header);
+            // A group that moves whole brings its own header along.
+            const std::size_t reprinted = moved ? keep_->group : activeGroups_;
+            for (std::size_t g = 0; g < reprinted; ++g)
+                if (activeBlock_->groupHeaders[g]->reprintOnNewPage)
+                    placeWithChildren(*activeBlock_->groupHeaders[g]);
+        }
         bandsAfterHeaders_ = 0;
+        if (moved)
+            pasteKeptGroup(*moved);
     }
 
     // A band taller than a whole page is placed anyway rather than looping.
@@ -460,6 +536,7 @@ private:
     const ReportBand *columnFooter_ = nullptr;
     const DataBlock *activeBlock_ = nullptr;
     std::size_t activeGroups_ = 0;
+    std::optional<KeptGroup> keep_;
     std::vector<PendingTotal> pending_;
     double left_ = 0;
     double top_ = 0;

@@ -67,8 +67,7 @@ void readComponent(ReportComponent &component, const Attributes &a)
 
 void readFont(ReportObject &object, const Attributes &a)
 {
-    if (a.has(QLatin1String("Font.Name")))
-        object.font.setFamily(a.text(QLatin1String("Font.Name")));
+    object.font.setFamilies(fontFamilies(a.text(QLatin1String("Font.Name"), object.font.family())));
     if (a.has(QLatin1String("Font.Height"))) {
         const double points = pointsFromHeight(a.number(QLatin1String("Font.Height"), -13));
         if (points > 0)

@@ -89,6 +89,18 @@ std::optional<int> frameSides(QStringView text)
     return sides;
 }
 
+QStringList fontFamilies(const QString &designerName)
+{
+    static const struct {
+        const char *designer;
+        const char *compatible;
+    } faces[] = {{"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"}};
+    for (const auto &face : faces)
+        if (designerName.compare(QLatin1String(face.designer), Qt::CaseInsensitive) == 0)
+            return {designerName, QLatin1String(face.compatible)};
+    return {designerName};
+}
+
 double pointsFromHeight(double height)
 {
     // The designer keeps whole points: its size is the height rounded.

@@ -2,6 +2,7 @@
 
 #include "report/ReportTemplate.h"
 
+#include <QStringList>
 #include <QStringView>
 #include <optional>
 
@@ -16,6 +17,10 @@ std::optional<bool> boolean(QStringView text);
 std::optional<QColor> colour(QStringView text, const QColor &systemColour);
 // The frame's side mask, as a number or as a set of names ([ftLeft,ftTop]).
 std::optional<int> frameSides(QStringView text);
+// The designer's font name followed by a face with the same metrics that
+// Debian ships (fonts-liberation2), so text laid out in the designer fits
+// its memo where the designer's own face is missing.
+QStringList fontFamilies(const QString &designerName);
 // Font.Height in pixels at 96 dpi to whole points (-11 is 8 pt, -13 is 10 pt).
 double pointsFromHeight(double height);
 

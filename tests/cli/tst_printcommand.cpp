@@ -89,17 +89,41 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/never-written.pdf")));
     }
 
-    void templateWithoutTheDataBandIsRefused()
+    // What the operator hears about a template that cannot print as meant.
+    void templateProblemsAreNamed_data()
     {
+        QTest::addColumn<QByteArray>("pageContent");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QByteArray data = "<TfrxMasterData Name=\"MasterData1\" Height=\"20\" DataSet=\"frxMainDBDataset\"/>";
+        const QByteArray footer = "<TfrxPageFooter Name=\"ReportPageFooter\" Height=\"20\"/>";
+        QTest::newRow("no data band") << footer << 1 << QStringLiteral("нет полосы данных MasterData1");
+        QTest::newRow("no page footer") << data << 1 << QStringLiteral("нет подвала страницы ReportPageFooter");
+        QTest::newRow("nothing visible on the pages")
+            << data + footer << 1 << QStringLiteral("нет ни одного видимого объекта");
+        QTest::newRow("a memo that cannot be evaluated")
+            << data + "<TfrxReportSummary Name=\"S\" Height=\"20\"><TfrxMemoView Name=\"Total\" Width=\"200\" "
+                      "Height=\"20\" Text=\"Итого: [SUM(&#60;frxMainDBDataset.&#34;DeviceID&#34;&#62;,MasterData1)]\"/>"
+                      "</TfrxReportSummary>" + footer
+            << 0 << QStringLiteral("Надпись «Total» напечатана без значения");
+    }
+    void templateProblemsAreNamed()
+    {
+        QFETCH(QByteArray, pageContent);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
         const QString other = dir_.filePath(QStringLiteral("other.fr3"));
         QFile file(other);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"Page1\"/></TfrxReport>");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"Page1\">" + pageContent
+                   + "</TfrxReportPage></TfrxReport>");
         file.close();
         const Outcome outcome = cli({QStringLiteral("print"), QStringLiteral("--db"), db_, QStringLiteral("--template"), other,
                                      QStringLiteral("--pdf"), dir_.filePath(QStringLiteral("x.pdf"))});
-        QCOMPARE(outcome.exitCode, 1);
-        QVERIFY(outcome.err.contains(QStringLiteral("MasterData1")));
+        QCOMPARE(outcome.exitCode, exitCode);
+        QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
+        // Said once, not once per row.
+        QCOMPARE(outcome.err.count(message), 1);
     }
 
 private:

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
+
 // A dataset over rows held in memory, standing in for the list query.
 class MemoryDataset : public ReportDataset {
 public:
@@ -34,7 +36,7 @@ private:
 };
 
 // Generated tests of three instruments a minute apart; every fifth found
-// alcohol and every seventh is a calibration check.
+// alcohol and every seventh is a calibration check (result classes 1 and 3).
 inline QList<MemoryDataset::Row> sampleTests(int count)
 {
     QList<MemoryDataset::Row> rows;
@@ -45,7 +47,18 @@ inline QList<MemoryDataset::Row> sampleTests(int count)
                      {QStringLiteral("SerialNo"), i},
                      {QStringLiteral("DateTime"), start.addSecs(qint64(i) * 61)},
                      {QStringLiteral("AlcoholContent"), i % 5 ? QStringLiteral("0,00") : QStringLiteral("0,35")},
+                     {QStringLiteral("ResultCode"), i % 7 ? (i % 5 ? 0 : 1) : 3},
                      {QStringLiteral("TestMode"), i % 7 ? QString() : QStringLiteral("Поверка")}});
     }
+    return rows;
+}
+
+// The same tests in the list's own order: by instrument, then by number.
+inline QList<MemoryDataset::Row> sampleTestsByInstrument(int count)
+{
+    QList<MemoryDataset::Row> rows = sampleTests(count);
+    std::stable_sort(rows.begin(), rows.end(), [](const MemoryDataset::Row &a, const MemoryDataset::Row &b) {
+        return a.value(QStringLiteral("DeviceID")).toString() < b.value(QStringLiteral("DeviceID")).toString();
+    });
     return rows;
 }

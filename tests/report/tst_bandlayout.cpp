@@ -7,6 +7,7 @@
 #include "report/TemplateReader.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace reportfixtures;
@@ -21,7 +22,7 @@ struct Instrument {
 // Tests grouped by instrument in list order, some with alcohol found.
 const QList<Instrument> instruments{
     {QStringLiteral("101-A391"), {"0,00", "0,15", "0,00", "0,35", "0,00", "0,00", "0,05"}},
-    {QStringLiteral("102-A391"), {"0,00", "0,00", "1,20", "0,00", "0,00"}},
+    {QStringLiteral("102-A391"), {"0,00", "0,00", "1,20", "0,00", "0,00", "0,00"}},
     {QStringLiteral("103-A391"), {"0,00", "0,40", "0,00", "0,00", "0,00", "0,00", "0,00", "0,10", "0,00"}},
 };
 
@@ -164,6 +165,45 @@ private slots:
         QCOMPARE(pages[0].items.front().rect.topLeft(), QPointF(420 + 5 * PixelsPerMillimetre, 5 * PixelsPerMillimetre));
     }
 
+    // A group kept together moves to the next page rather than split, and
+    // its page footer placeholders follow it.
+    void groupKeptTogetherIsNotSplit()
+    {
+        QFile file(testsupport::sourceDir() + QStringLiteral("/tests/report/data/grouped-totals.fr3"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        std::shared_ptr<ReportTemplate> source = readTemplate(file.readAll());
+        auto *group = dynamic_cast<ReportBand *>(source->find(QStringLiteral("GroupHeader1")));
+        QVERIFY(group);
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), groupedRows());
+        DatasetList datasets;
+        datasets.add(&data);
+        // Serial numbers run on from one instrument to the next.
+        const auto instrumentOf = [](int serial) {
+            int last = 0;
+            for (int i = 0; i < instruments.size(); ++i)
+                if (serial <= (last += int(instruments[i].results.size())))
+                    return i;
+            return -1;
+        };
+        // A shorter page puts the break inside the second group.
+        LayoutOptions options;
+        options.paper = PaperSetup{QSizeF(150, 90), QMarginsF(5, 5, 5, 5)};
+        const auto pagesOfGroups = [&] {
+            const PreparedReport report = layoutReport(source, datasets, options);
+            QList<QSet<int>> pages(instruments.size());
+            for (std::size_t p = 0; p < report.pages.size(); ++p) {
+                for (const QString &serial : textsOf(report.pages[p], QStringLiteral("SerialMemo")))
+                    pages[instrumentOf(serial.toInt())].insert(int(p));
+            }
+            return pages;
+        };
+        const QList<QSet<int>> split = pagesOfGroups();
+        QVERIFY(std::any_of(split.begin(), split.end(), [](const QSet<int> &pages) { return pages.size() > 1; }));
+        group->keepTogether = true;
+        for (const QSet<int> &pages : pagesOfGroups())
+            QCOMPARE(pages.size(), 1);
+    }
+
     void emptyListPrintsNoHeaderOrFooterOfTheData()
     {
         const Printed printed = printFixture(QStringLiteral("grouped-totals.fr3"), {});
@@ -181,8 +221,8 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("grouped.pdf"));
         writePdf(printed.report, pdf);
         const QString text = QString::fromUtf8(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
-        QVERIFY2(text.contains(QStringLiteral("Итого по прибору 102-A391: 5 тестов, сумма 1,20")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("Всего: 21; найдено 6")));
+        QVERIFY2(text.contains(QStringLiteral("Итого по прибору 102-A391: 6 тестов, сумма 1,20")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Всего: 22; найдено 6")));
         QCOMPARE(text.count(QStringLiteral("ОБРАЗЕЦ")), int(printed.report.pages.size()));
     }
 };

@@ -4,6 +4,8 @@
 #include "report/ReportError.h"
 #include "report/TemplateReader.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 
 namespace {
@@ -109,6 +111,30 @@ private slots:
         QCOMPARE(memo.font.underline(), bool(style & 4));
         QCOMPARE(memo.font.strikeOut(), bool(style & 8));
         QCOMPARE(memo.textColor, colour);
+    }
+
+    // The designer laid its text out with these faces' metrics: ascent and
+    // descent per em of the face used must match them, or big titles clip.
+    void designerFontsKeepTheirMetrics_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<double>("ascent");
+        QTest::addColumn<double>("descent");
+        QTest::newRow("Arial") << QStringLiteral("Arial") << 0.905 << 0.212;
+        QTest::newRow("Times New Roman") << QStringLiteral("Times New Roman") << 0.891 << 0.216;
+        QTest::newRow("Courier New") << QStringLiteral("Courier New") << 0.833 << 0.300;
+    }
+    void designerFontsKeepTheirMetrics()
+    {
+        QFETCH(QString, face);
+        QFETCH(double, ascent);
+        QFETCH(double, descent);
+        const auto report = readTemplate(wrap("<TfrxMemoView Font.Name=\"" + face.toUtf8() + "\" Font.Height=\"-64\"/>"));
+        QFont font = onlyObject(*report).font;
+        font.setPixelSize(1000);
+        const QFontMetricsF metrics(font);
+        QVERIFY2(qAbs(metrics.ascent() / 1000 - ascent) < 0.01 && qAbs(metrics.descent() / 1000 - descent) < 0.01,
+                 qPrintable(QStringLiteral("%1: %2 / %3").arg(QFontInfo(font).family()).arg(metrics.ascent()).arg(metrics.descent())));
     }
 
     void framesAndFill_data()
