@@ -7,6 +7,7 @@
 #include "report/TemplateReader.h"
 #include "report/XlsxExport.h"
 
+#include <QMap>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -126,6 +127,52 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Протокол результатов тестов")), qPrintable(text.left(300)));
         QVERIFY(text.contains(QStringLiteral("Поверка")));
         QVERIFY(text.contains(QStringLiteral("Прибор, зав. №")));
+    }
+
+    // The shipped protocol by instrument: a group per instrument in list
+    // order with its counts per result class, and the total at the end.
+    void protocolByInstrument()
+    {
+        QTemporaryDir dir;
+        Report report;
+        QVERIFY(report.loadFromFile(testsupport::sourceDir() + QStringLiteral("/platform/report/report-instruments.fr3")));
+        QVERIFY(report.findBand(QStringLiteral("MasterData1")));
+        QVERIFY(report.findObject(QStringLiteral("ReportPageFooter")));
+        const QList<MemoryDataset::Row> rows = sampleTestsByInstrument(60);
+        MemoryDataset data(QStringLiteral("frxMainDBDataset"), rows);
+        report.addDataset(&data);
+        const PreparedReport pages = report.prepare();
+        QVERIFY2(pages.notes.isEmpty(), qPrintable(pages.notes.join(QLatin1Char('\n'))));
+        const QString pdf = dir.filePath(QStringLiteral("instruments.pdf"));
+        writePdf(pages, pdf);
+        const QString text = QString::fromUtf8(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+
+        QMap<QString, QMap<int, int>> classes;
+        QStringList order;
+        for (const MemoryDataset::Row &row : rows) {
+            const QString device = row.value(QStringLiteral("DeviceID")).toString();
+            if (!order.contains(device))
+                order.append(device);
+            ++classes[device][row.value(QStringLiteral("ResultCode")).toInt()];
+        }
+        qsizetype previous = -1;
+        for (const QString &device : order) {
+            const QString heading = QStringLiteral("Прибор № ") + device;
+            QVERIFY2(text.indexOf(heading) > previous, qPrintable(heading));
+            previous = text.indexOf(heading);
+            const QMap<int, int> &counts = classes[device];
+            int total = 0;
+            for (const int count : counts)
+                total += count;
+            QVERIFY(text.contains(QStringLiteral("Тестов прибора № %1: %2").arg(device).arg(total)));
+            QVERIFY2(text.contains(QStringLiteral("без алкоголя: %1; с алкоголем: %2; автотест: 0; поверка: %3")
+                                       .arg(counts.value(0))
+                                       .arg(counts.value(1))
+                                       .arg(counts.value(3))),
+                     qPrintable(device));
+        }
+        QVERIFY(text.contains(QStringLiteral("Всего тестов: 60")));
+        QVERIFY(text.contains(QStringLiteral("Страница 1 из %1").arg(pages.pages.size())));
     }
 
     // What the print dialog hands the printer: a page range, or all pages.
