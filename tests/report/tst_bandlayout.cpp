@@ -142,6 +142,9 @@ private slots:
             counted += onPage;
             QCOMPARE(textsOf(page, QStringLiteral("PageTotal")),
                      QStringList{QStringLiteral("На странице тестов: %1; страница %2 из %3").arg(onPage).arg(i + 1).arg(pages)});
+            // The page count inside an expression is known too.
+            QCOMPARE(textsOf(page, QStringLiteral("LastPageMemo")),
+                     QStringList{i + 1 == pages ? QStringLiteral("конец") : QStringLiteral("далее")});
         }
         QCOMPARE(counted, rows.size());
     }

@@ -3,6 +3,7 @@
 
 #include "report/ReportPreview.h"
 
+#include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -87,6 +88,23 @@ private slots:
         const QImage shot = preview.grab().toImage();
         QVERIFY(!shot.isNull());
         shot.save(QDir::temp().filePath(QStringLiteral("promilog-report-preview.png")));
+    }
+
+    // What printed empty is said under the pages, not left to be found on paper.
+    void notesShowUnderThePages()
+    {
+        Fixture clean;
+        ReportPreview quiet(clean.report, clean.pages);
+        QVERIFY(!quiet.findChild<QLabel *>(QStringLiteral("notes")));
+
+        Fixture fixture;
+        fixture.pages.notes = {QStringLiteral("Надпись «Total» напечатана без значения [1 / 0]: деление на ноль.")};
+        ReportPreview preview(fixture.report, fixture.pages);
+        const QLabel *notes = preview.findChild<QLabel *>(QStringLiteral("notes"));
+        QVERIFY(notes);
+        QCOMPARE(notes->text(), fixture.pages.notes.first());
+        preview.resize(1000, 760);
+        preview.grab().toImage().save(QDir::temp().filePath(QStringLiteral("promilog-report-notes.png")));
     }
 
     void exportWritesTheFileAndOpensIt()
