@@ -3,6 +3,10 @@
 # runs each for the given number of seconds (60 by default), seeded from the
 # project's own files. Any finding fails the run; its input is kept in
 # build-fuzz/findings/. Usage: fuzz/run.sh [seconds] [target...]
+# The mutations follow a fixed seed (FUZZ_SEED, 1 by default) and Qt's hashes
+# are not randomised, so a short run repeats the same inputs on every machine
+# and a clean run here is a clean run in CI; give another FUZZ_SEED, and more
+# seconds, to explore.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -11,6 +15,8 @@ targets=("$@")
 if ((${#targets[@]} == 0)); then
   targets=(fuzz_instrument fuzz_jet_translator fuzz_template fuzz_access_reader fuzz_exchange_import)
 fi
+seed=${FUZZ_SEED:-1}
+export QT_HASH_SEED=0
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROMILOG_FUZZ=ON \
   -DPROMILOG_BENCH=OFF >/dev/null
@@ -21,7 +27,7 @@ rm -rf "$seeds"
 mkdir -p "$seeds"/{fuzz_instrument,fuzz_jet_translator,fuzz_template,fuzz_access_reader,fuzz_exchange_import}
 cp fuzz/seeds/instrument/* "$seeds/fuzz_instrument/"
 cp fuzz/seeds/jet_translator/* "$seeds/fuzz_jet_translator/"
-cp platform/report/report.fr3 "$seeds/fuzz_template/"
+cp platform/report/*.fr3 "$seeds/fuzz_template/"
 if [ -f ../shared/fixtures/DateTestDatabase.mdb ]; then
   cp ../shared/fixtures/DateTestDatabase.mdb "$seeds/fuzz_access_reader/"
 fi
@@ -31,7 +37,7 @@ sqlite3 "$seeds/fuzz_exchange_import/exchange.mdb" \
    INSERT INTO TestsExport VALUES (1, '123-A391', 1, '2016-05-12 10:00:00', '0.412', 1, 'Авто');"
 
 findings="$build/findings"
-rm -rf "$findings"
+rm -rf "$findings" "$build/corpus"
 mkdir -p "$findings"
 status=0
 for target in "${targets[@]}"; do
@@ -47,7 +53,7 @@ for target in "${targets[@]}"; do
   fi
   # libmdb prints warnings for every damaged page; they are noise here.
   ran=0
-  "$build/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=2 \
+  "$build/bin/$target" -seed="$seed" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=2 \
     "${extra[@]}" -artifact_prefix="$findings/$target-" -print_final_stats=1 "$corpus" "$seeds/$target" \
     > "$build/$target.log" 2>&1 || ran=$?
   # In fork mode the exit code also tells of the growth sat out, so only a
@@ -59,6 +65,8 @@ for target in "${targets[@]}"; do
   if [ "$ran" != 0 ]; then
     status=1
     echo "!! $target: finding, see $build/$target.log and $findings/"
+    # The report itself, so that a run whose folder is gone still tells what broke.
+    grep -v -E "^#[0-9]+|^\"" "$build/$target.log" | tail -n 80
   fi
   grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$build/$target.log" || true
 done
