@@ -138,13 +138,11 @@ bool isSymbol(const Token &token, const char *symbol)
     return token.type == Token::Type::Symbol && token.text == QLatin1String(symbol);
 }
 
-std::unique_ptr<ExprNode> makeNode(ExprNode::Kind kind, const QString &name = {})
-{
-    auto node = std::make_unique<ExprNode>();
-    node->kind = kind;
-    node->name = name;
-    return node;
-}
+// Designers write a few operators to a memo. A template from elsewhere may
+// hold thousands, and both the parser and the evaluator recurse over them, so
+// the size and the nesting of one expression have a bound.
+constexpr int MaxNodes = 2000;
+constexpr int MaxNesting = 64;
 
 // Precedence from loose to tight: or/xor, and, not, comparisons, + -,
 // * / div mod, unary minus. Comparisons bind tighter than and/or, so
@@ -163,6 +161,31 @@ public:
 
 private:
     void advance() { token_ = lexer_.next(); }
+
+    std::unique_ptr<ExprNode> makeNode(ExprNode::Kind kind, const QString &name = {})
+    {
+        if (++nodes_ > MaxNodes)
+            throw ExpressionError(QStringLiteral("выражение слишком длинное (больше %1 частей)").arg(MaxNodes));
+        auto node = std::make_unique<ExprNode>();
+        node->kind = kind;
+        node->name = name;
+        return node;
+    }
+
+    class Nesting {
+    public:
+        explicit Nesting(int &depth) : depth_(depth)
+        {
+            if (++depth_ > MaxNesting)
+                throw ExpressionError(QStringLiteral("выражение вложено глубже %1 уровней").arg(MaxNesting));
+        }
+        ~Nesting() { --depth_; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        int &depth_;
+    };
 
     static QString describe(const Token &token)
     {
@@ -185,6 +208,7 @@ private:
 
     std::unique_ptr<ExprNode> orExpression()
     {
+        const Nesting nesting(depth_);
         auto left = andExpression();
         while (isWord(token_, "or") || isWord(token_, "xor")) {
             const QString op = token_.text.toLower();
@@ -207,6 +231,7 @@ private:
     std::unique_ptr<ExprNode> notExpression()
     {
         if (isWord(token_, "not")) {
+            const Nesting nesting(depth_);
             advance();
             auto node = makeNode(ExprNode::Kind::Unary, QStringLiteral("not"));
             node->args.push_back(notExpression());
@@ -252,6 +277,7 @@ private:
     std::unique_ptr<ExprNode> unary()
     {
         if (isSymbol(token_, "-") || isSymbol(token_, "+")) {
+            const Nesting nesting(depth_);
             const QString op = token_.text;
             advance();
             auto node = makeNode(ExprNode::Kind::Unary, op);
@@ -275,7 +301,7 @@ private:
         case Token::Type::Number: {
             advance();
             auto node = makeNode(ExprNode::Kind::Constant);
-            const bool whole = token.number == double(qint64(token.number)) && std::abs(token.number) < 1e15;
+            const bool whole = std::abs(token.number) < 1e15 && token.number == double(qint64(token.number));
             node->constant = whole ? QVariant(qint64(token.number)) : QVariant(token.number);
             return node;
         }
@@ -359,7 +385,7 @@ private:
 
     // SUM(value[, band[, flags]]), COUNT([band[, flags]]): the band is a
     // band's name, the flags a whole number.
-    static std::unique_ptr<ExprNode> call(const QString &name, std::vector<std::unique_ptr<ExprNode>> args)
+    std::unique_ptr<ExprNode> call(const QString &name, std::vector<std::unique_ptr<ExprNode>> args)
     {
         const std::optional<ExprNode::Total> total = totalNamed(name);
         if (!total) {
@@ -394,6 +420,8 @@ private:
 
     Lexer lexer_;
     Token token_;
+    int nodes_ = 0;
+    int depth_ = 0;
 };
 
 } // namespace

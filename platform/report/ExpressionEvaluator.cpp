@@ -6,8 +6,11 @@ using namespace expressionvalues;
 
 namespace {
 
-// Report variables may refer to each other; a loop among them must end.
+// Report variables may refer to each other; a loop among them must end, and
+// so must a chain in which each refers to the next many times over, which
+// would be read an exponential number of times.
 constexpr int MaxVariableDepth = 16;
+constexpr int MaxVariableReads = 1000;
 
 bool isName(const QString &name, const char *wanted)
 {
@@ -16,7 +19,10 @@ bool isName(const QString &name, const char *wanted)
 
 class Evaluator {
 public:
-    Evaluator(const ExpansionContext &context, int depth) : context_(context), depth_(depth) {}
+    Evaluator(const ExpansionContext &context, int depth, int &variableReads)
+        : context_(context), depth_(depth), variableReads_(variableReads)
+    {
+    }
 
     QVariant eval(const ExprNode &node)
     {
@@ -70,10 +76,12 @@ private:
     {
         if (depth_ >= MaxVariableDepth)
             throw ExpressionError(QStringLiteral("переменная «%1» ссылается сама на себя").arg(variable.name));
+        if (++variableReads_ > MaxVariableReads)
+            throw ExpressionError(QStringLiteral("переменные прочитаны больше %1 раз").arg(MaxVariableReads));
         if (variable.expression.trimmed().isEmpty())
             return QString();
         const auto parsed = parseExpression(variable.expression);
-        return Evaluator(context_, depth_ + 1).eval(*parsed);
+        return Evaluator(context_, depth_ + 1, variableReads_).eval(*parsed);
     }
 
     QVariant unary(const ExprNode &node)
@@ -82,7 +90,7 @@ private:
         if (node.name == QLatin1String("not"))
             return isWhole(value) ? QVariant(~value.toLongLong()) : QVariant(!toBool(value));
         if (node.name == QLatin1String("-"))
-            return isWhole(value) ? QVariant(-value.toLongLong()) : QVariant(-toNumber(value));
+            return isWhole(value) ? negated(value.toLongLong()) : QVariant(-toNumber(value));
         return isNumber(value) ? value : QVariant(toNumber(value));
     }
 
@@ -127,11 +135,13 @@ private:
 
     const ExpansionContext &context_;
     int depth_;
+    int &variableReads_;
 };
 
 } // namespace
 
 QVariant evaluate(const ExprNode &node, const ExpansionContext &context)
 {
-    return Evaluator(context, 0).eval(node);
+    int variableReads = 0;
+    return Evaluator(context, 0, variableReads).eval(node);
 }

@@ -112,7 +112,10 @@ QVariant round(const ArgumentReader &arg)
 QVariant absolute(const ArgumentReader &arg)
 {
     const QVariant value = arg(0);
-    return isWhole(value) ? QVariant(std::abs(value.toLongLong())) : QVariant(std::abs(toNumber(value)));
+    if (!isWhole(value))
+        return std::abs(toNumber(value));
+    const qint64 whole = value.toLongLong();
+    return whole < 0 ? negated(whole) : QVariant(whole);
 }
 
 const Function functions[] = {

@@ -4,6 +4,7 @@
 #include "report/ValueFormat.h"
 
 #include <cmath>
+#include <limits>
 
 namespace expressionvalues {
 
@@ -65,7 +66,7 @@ double toNumber(const QVariant &value)
 qint64 toWhole(const QVariant &value)
 {
     const double number = toNumber(value);
-    if (std::abs(number) > 9e18)
+    if (!(std::abs(number) <= 9e18))
         throw ExpressionError(QStringLiteral("число %1 слишком велико").arg(number));
     return qRound64(number);
 }
@@ -104,6 +105,13 @@ QDateTime toMoment(const QVariant &value)
             return moment;
     }
     throw ExpressionError(QStringLiteral("«%1» не дата").arg(text));
+}
+
+QVariant negated(qint64 value)
+{
+    if (value == std::numeric_limits<qint64>::min())
+        return -double(value);
+    return -value;
 }
 
 namespace {

@@ -20,6 +20,9 @@ bool toBool(const QVariant &value);
 QString toText(const QVariant &value);
 QDateTime toMoment(const QVariant &value);
 
+// -value; the one whole number without a whole opposite becomes a fraction.
+QVariant negated(qint64 value);
+
 // The number a text reads as, if it reads as one.
 std::optional<double> numberInText(const QString &text);
 

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace valueformat {
@@ -113,12 +114,14 @@ QString formatNumber(double value, const QString &format, const QString &decimal
     if (!match.hasMatch())
         return QString::number(value);
     const bool leftAlign = !match.captured(1).isEmpty();
-    const int width = match.captured(2).toInt();
-    const int precision = match.captured(3).isEmpty() ? -1 : match.captured(3).toInt();
+    // No field is wider than a page, and a double has no more digits than
+    // this: a larger width or precision would only make a huge string.
+    const int width = std::min(match.captured(2).toInt(), 255);
+    const int precision = match.captured(3).isEmpty() ? -1 : std::min(match.captured(3).toInt(), 40);
     const QChar kind = match.captured(4).at(0).toLower();
     QString number;
     if (kind == QLatin1Char('d')) {
-        number = QString::number(qRound64(value));
+        number = std::abs(value) < 9e18 ? QString::number(qRound64(value)) : QString::number(value, 'f', 0);
         if (precision > 0 && number.size() < precision)
             number = number.rightJustified(precision, QLatin1Char('0'));
     } else if (kind == QLatin1Char('e')) {

@@ -88,6 +88,18 @@ private slots:
         row("a total outside the layout fails", QStringLiteral("<[SUM(<ds.\"SerialNo\">, MasterData1)]>"),
             QStringLiteral("<>"), true);
         row("bracket inside a string", QStringLiteral("['a]b']"), QStringLiteral("a]b"));
+        // Templates handed over from elsewhere: each ends in a failed memo or
+        // a sound value, never in undefined arithmetic or a stack overflow.
+        row("a number beyond whole numbers", QStringLiteral("[99999999999999999999 > 1]"), QStringLiteral("True"));
+        row("the least whole number negated", QStringLiteral("[-StrToInt('-9223372036854775808')] [Abs(StrToInt('-9223372036854775808'))]"),
+            QStringLiteral("9,22337203685478e+18 9,22337203685478e+18"));
+        row("not a number made whole fails", QStringLiteral("<[IntToStr('1e308' * 10 - '1e308' * 10)]>"), QStringLiteral("<>"), true);
+        row("deep nesting fails", QStringLiteral("<[%1 1 %2]>").arg(QString(5000, QLatin1Char('(')), QString(5000, QLatin1Char(')'))),
+            QStringLiteral("<>"), true);
+        row("a long chain of minus signs fails", QStringLiteral("<[%1 1]>").arg(QString(5000, QLatin1Char('-'))),
+            QStringLiteral("<>"), true);
+        row("a very long sum fails", QStringLiteral("<[1%1]>").arg(QStringLiteral("+1").repeated(5000)), QStringLiteral("<>"), true);
+        row("variables read exponentially often fail", QStringLiteral("<[Doubling0]>"), QStringLiteral("<>"), true);
     }
     void expressions()
     {
@@ -100,10 +112,15 @@ private slots:
                                                    {QStringLiteral("DateTime"), QDateTime(QDate(2016, 5, 17), QTime(14, 5, 9))}}});
         DatasetList datasets;
         datasets.add(&data);
-        const std::vector<ReportVariable> variables{
+        std::vector<ReportVariable> variables{
             {QStringLiteral("Operator"), QStringLiteral("'Иванов'")},
             {QStringLiteral("Caption"), QStringLiteral("'Прибор ' + <ds.\"DeviceID\">")},
             {QStringLiteral("Loop"), QStringLiteral("<Loop> + 1")}};
+        // Doubling0 reads Doubling1 twice, and so on: 2^15 reads in all.
+        for (int level = 0; level < 15; ++level)
+            variables.push_back({QStringLiteral("Doubling%1").arg(level),
+                                 QStringLiteral("<Doubling%1> + <Doubling%1>").arg(level + 1)});
+        variables.push_back({QStringLiteral("Doubling15"), QStringLiteral("1")});
         ExpansionContext context;
         context.datasets = &datasets;
         context.variables = &variables;
@@ -184,6 +201,12 @@ private slots:
         QTest::newRow("null date-time prints empty") << QVariant(QDateTime()) << dateTime
                                                      << QStringLiteral("dd.mm.yyyy") << QString();
         QTest::newRow("plain text") << QVariant(QStringLiteral(">2,00")) << text << QString() << QStringLiteral(">2,00");
+        QTest::newRow("precision beyond a double's digits")
+            << QVariant(0.5) << numeric << QStringLiteral("%.1000000000f") << QStringLiteral("0,5") + QString(39, QLatin1Char('0'));
+        QTest::newRow("width beyond a page") << QVariant(7) << numeric << QStringLiteral("%2147483647d")
+                                             << QString(254, QLatin1Char(' ')) + QLatin1Char('7');
+        QTest::newRow("integer beyond whole numbers") << QVariant(1e20) << numeric << QStringLiteral("%d")
+                                                      << QStringLiteral("100000000000000000000");
         QTest::newRow("number pattern without %") << QVariant(QStringLiteral("1234,5")) << numeric
                                                    << QStringLiteral("#,##0.000") << QStringLiteral("1\u00A0234,500");
     }
