@@ -1,12 +1,13 @@
 #!/bin/bash
 # Builds the libFuzzer targets with clang (ASan+UBSan) into build-fuzz/ and
-# runs each for the given number of seconds (60 by default), seeded from the
-# project's own files. Any finding fails the run; its input is kept in
-# build-fuzz/findings/. Usage: fuzz/run.sh [seconds] [target...]
-# The mutations follow a fixed seed (FUZZ_SEED, 1 by default) and Qt's hashes
-# are not randomised, so a short run repeats the same inputs on every machine
-# and a clean run here is a clean run in CI; give another FUZZ_SEED, and more
-# seconds, to explore.
+# runs each, seeded from the project's own files. Any finding fails the run;
+# its input is kept in build-fuzz/findings/.
+# Usage: fuzz/run.sh [seconds] [target...]
+# Each target tries a fixed number of inputs (its share below, or FUZZ_RUNS),
+# mutated from a fixed seed (FUZZ_SEED, 1 by default) with Qt's hashes not
+# randomised, so a run repeats the same inputs on every machine and a clean
+# run here is a clean run in CI; the seconds (60 by default) only cap a slow
+# machine. To explore: FUZZ_RUNS=-1 FUZZ_SEED=7 fuzz/run.sh 1800 fuzz_template
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -16,6 +17,15 @@ if ((${#targets[@]} == 0)); then
   targets=(fuzz_instrument fuzz_jet_translator fuzz_template fuzz_access_reader fuzz_exchange_import)
 fi
 seed=${FUZZ_SEED:-1}
+# About a minute each on an idle two-core machine.
+runs_of() {
+  case "$1" in
+    fuzz_instrument) echo 2000000 ;;
+    fuzz_jet_translator) echo 500000 ;;
+    fuzz_template) echo 100000 ;;
+    *) echo 10000 ;;
+  esac
+}
 export QT_HASH_SEED=0
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROMILOG_FUZZ=ON \
@@ -43,7 +53,8 @@ status=0
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
-  echo "== $target: ${seconds} s"
+  runs=${FUZZ_RUNS:-$(runs_of "$target")}
+  echo "== $target: $runs inputs, at most ${seconds} s"
   extra=()
   if [ "$target" = fuzz_access_reader ]; then
     # libmdb can loop or grow without bound on a damaged catalogue; the import
@@ -53,7 +64,7 @@ for target in "${targets[@]}"; do
   fi
   # libmdb prints warnings for every damaged page; they are noise here.
   ran=0
-  "$build/bin/$target" -seed="$seed" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=2 \
+  "$build/bin/$target" -seed="$seed" -runs="$runs" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=2 \
     "${extra[@]}" -artifact_prefix="$findings/$target-" -print_final_stats=1 "$corpus" "$seeds/$target" \
     > "$build/$target.log" 2>&1 || ran=$?
   # In fork mode the exit code also tells of the growth sat out, so only a
