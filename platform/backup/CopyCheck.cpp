@@ -1,5 +1,7 @@
 #include "backup/CopyCheck.h"
 
+#include "database/SqlDialect.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,9 +124,8 @@ CopySummary inspect(const QString &path, bool integrityCheck)
             return summary;
         }
     }
-    if (!file.forEachRow("SELECT Counter, DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode"
-                         " FROM Tests LIMIT 0",
-                         [](sqlite3_stmt *) {})) {
+    const QByteArray readsTests = (sqliteDialect().selectAll() + QStringLiteral(" LIMIT 0")).toUtf8();
+    if (!file.forEachRow(readsTests.constData(), [](sqlite3_stmt *) {})) {
         summary.refusal = QStringLiteral("в файле нет таблицы Tests с нужными полями");
         return summary;
     }

@@ -2,6 +2,7 @@
 
 #include "database/DatabaseError.h"
 #include "database/TestRowColumns.h"
+#include "database/TestsTable.h"
 
 #include <QDateTime>
 
@@ -9,36 +10,28 @@
 
 namespace {
 
-enum class Field { Text, Integer, DateTime };
-
-struct ImportedColumn {
-    const char *name;
-    Field field;
-};
-
-constexpr ImportedColumn Columns[] = {
-    {"DeviceID", Field::Text},       {"SerialNo", Field::Integer},
-    {"DateTime", Field::DateTime},   {"AlcoholContent", Field::Text},
-    {"ResultCode", Field::Integer},  {"TestMode", Field::Text},
-};
+using teststable::ColumnKind;
 
 [[noreturn]] void doesNotFit(const QString &column)
 {
     throw DatabaseError(QStringLiteral("Поле %1 таблицы TestsExport не подходит к таблице Tests").arg(column));
 }
 
-QVariant converted(const QVariant &value, Field field, const QString &column)
+QVariant converted(const QVariant &value, ColumnKind kind, const QString &column)
 {
     if (value.isNull())
-        return field == Field::Integer ? QVariant(QMetaType::fromType<qint64>()) : QVariant(QMetaType::fromType<QString>());
-    switch (field) {
-    case Field::Text:
+        return kind == ColumnKind::Integer || kind == ColumnKind::Key ? QVariant(QMetaType::fromType<qint64>())
+                                                                      : QVariant(QMetaType::fromType<QString>());
+    switch (kind) {
+    case ColumnKind::Text:
+    case ColumnKind::CaselessText:
         if (value.typeId() == QMetaType::QDateTime)
             return testcolumns::dateTimeText(value.toDateTime());
         if (value.typeId() == QMetaType::QByteArray)
             doesNotFit(column);
         return value.toString();
-    case Field::Integer: {
+    case ColumnKind::Key:
+    case ColumnKind::Integer: {
         if (value.typeId() == QMetaType::LongLong)
             return value;
         bool ok = false;
@@ -47,7 +40,7 @@ QVariant converted(const QVariant &value, Field field, const QString &column)
             doesNotFit(column);
         return QVariant::fromValue<qint64>(static_cast<qint64>(number));
     }
-    case Field::DateTime:
+    case ColumnKind::DateTime:
         if (value.typeId() != QMetaType::QDateTime)
             doesNotFit(column);
         return testcolumns::dateTimeText(value.toDateTime());
@@ -59,19 +52,17 @@ QVariant converted(const QVariant &value, Field field, const QString &column)
 
 QStringList importedColumns()
 {
-    QStringList names;
-    for (const ImportedColumn &column : Columns)
-        names.append(QLatin1String(column.name));
-    return names;
+    return teststable::names(teststable::carriedColumns());
 }
 
 QList<QVariantList> importedRows(const AccessTable &table)
 {
+    const auto columns = teststable::carriedColumns();
     QList<int> sourceIndex;
-    for (const ImportedColumn &column : Columns) {
-        const int index = table.columnIndex(QLatin1String(column.name));
+    for (const teststable::ColumnSpec &column : columns) {
+        const int index = table.columnIndex(column.name);
         if (index < 0)
-            throw DatabaseError(QStringLiteral("В таблице TestsExport нет поля %1").arg(QLatin1String(column.name)));
+            throw DatabaseError(QStringLiteral("В таблице TestsExport нет поля %1").arg(column.name));
         sourceIndex.append(index);
     }
     QList<QVariantList> rows;
@@ -80,7 +71,7 @@ QList<QVariantList> importedRows(const AccessTable &table)
         QVariantList row;
         row.reserve(sourceIndex.size());
         for (int i = 0; i < sourceIndex.size(); ++i)
-            row.append(converted(source.value(sourceIndex.at(i)), Columns[i].field, QLatin1String(Columns[i].name)));
+            row.append(converted(source.value(sourceIndex.at(i)), columns[i].kind, columns[i].name));
         rows.append(row);
     }
     return rows;

@@ -1,6 +1,7 @@
 #include "database/Database.h"
 
 #include "database/DatabaseError.h"
+#include "database/SqlDialect.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -13,15 +14,6 @@
 namespace {
 
 QAtomicInt connectionCount;
-
-const char *const schema[] = {
-    "CREATE TABLE Tests (Counter INTEGER PRIMARY KEY AUTOINCREMENT, DeviceID TEXT COLLATE NOCASE,"
-    " SerialNo INTEGER, DateTime TEXT, AlcoholContent TEXT, ResultCode INTEGER, TestMode TEXT)",
-    "CREATE INDEX TestsDeviceSerial ON Tests (DeviceID, SerialNo)",
-    // SerialNo rides along so that the list sorted by date reads the index
-    // alone instead of looking up every row for its SerialNo<>0 test.
-    "CREATE INDEX TestsDateTime ON Tests (DateTime, SerialNo)",
-};
 
 [[noreturn]] void cannotOpen(const QString &path, const QString &reason)
 {
@@ -71,8 +63,7 @@ QString lockAndCheck(QSqlDatabase &db)
             .arg(query.lastError().databaseText());
     }
     QString failure;
-    if (!query.exec(QStringLiteral(
-            "SELECT Counter, DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode FROM Tests LIMIT 1"))) {
+    if (!query.exec(sqliteDialect().selectAll() + QLatin1StringView(" LIMIT 1"))) {
         const QSqlError error = query.lastError();
         failure = primaryCode(error) == 1 /* SQLITE_ERROR: no such table or column */
             ? QStringLiteral("в файле нет таблицы Tests с нужными полями")
@@ -119,8 +110,8 @@ void Database::create(const QString &path)
             failure = db.lastError().databaseText();
         } else {
             QSqlQuery query(db);
-            for (const char *statement : schema) {
-                if (!query.exec(QLatin1String(statement))) {
+            for (const QString &statement : sqliteDialect().schema()) {
+                if (!query.exec(statement)) {
                     failure = query.lastError().databaseText();
                     break;
                 }

@@ -7,6 +7,7 @@
 #include "database/ExchangeStatements.h"
 #include "database/ExportTarget.h"
 #include "database/ScratchQuery.h"
+#include "database/SqlDialect.h"
 #include "database/UntrustedSqlite.h"
 
 #include <QFile>
@@ -49,18 +50,14 @@ void dropScratchTable(ScratchQuery &scratch)
 // scratch table here instead.
 int fillScratchTable(Database &database, const QList<QVariantList> &rows)
 {
-    const QStringList columns = importedColumns();
+    const SqlDialect &dialect = sqliteDialect();
     QSqlDatabase connection = database.connection();
     QSqlQuery query(connection);
-    if (!query.exec(QStringLiteral("CREATE TABLE ExportTable (DeviceID TEXT, SerialNo INTEGER, DateTime TEXT,"
-                                   " AlcoholContent TEXT, ResultCode INTEGER, TestMode TEXT)")))
+    if (!query.exec(dialect.createTable(scratchTableName, teststable::carriedColumns(), SqlDialect::TableRole::Carrier)))
         throwSqlError(query.lastError());
     if (!connection.transaction())
         throwSqlError(connection.lastError());
-    QString placeholders;
-    for (int i = 0; i < columns.size(); ++i)
-        placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-    if (!query.prepare(QStringLiteral("INSERT INTO ExportTable (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")), placeholders))) {
+    if (!query.prepare(dialect.insert(scratchTableName, teststable::carriedColumns()))) {
         connection.rollback();
         throwSqlError(query.lastError());
     }

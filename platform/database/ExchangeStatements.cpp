@@ -1,10 +1,11 @@
 #include "database/ExchangeStatements.h"
 
 #include "database/JetLiteral.h"
+#include "database/TestsTable.h"
 
 QString exportStatement(const QString &fileName, const FilterState &filter)
 {
-    QString statement = QStringLiteral("Select Tests.* INTO TestsExport IN ") + jet::quoted(fileName)
+    QString statement = QStringLiteral("Select Tests.* INTO ") + exchangeTableName + QStringLiteral(" IN ") + jet::quoted(fileName)
                         + QStringLiteral(" From Tests");
     const QString condition = filterCondition(filter);
     if (!condition.isEmpty())
@@ -14,7 +15,8 @@ QString exportStatement(const QString &fileName, const FilterState &filter)
 
 QString importStatement(const QString &fileName)
 {
-    return QStringLiteral("SELECT * INTO ExportTable FROM TestsExport IN ") + jet::quoted(fileName);
+    return QStringLiteral("SELECT * INTO ") + scratchTableName + QStringLiteral(" FROM ") + exchangeTableName
+        + QStringLiteral(" IN ") + jet::quoted(fileName);
 }
 
 QString appendStatement()
@@ -29,10 +31,9 @@ QString appendStatement()
     // with either decimal separator, and a missing field matching a missing
     // one, so the same file imported twice adds nothing the second time.
     const QString gap = QStringLiteral(" \t\t\t\t\t\t\t\t  ");
-    return QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
-                          "  \t\t\t\t\t\t\t\t  "
-                          "SELECT ExportTable.DeviceID, ExportTable.SerialNo, ExportTable.DateTime,"
-                          " ExportTable.AlcoholContent, ExportTable.ResultCode, ExportTable.TestMode")
+    const auto carried = teststable::carriedColumns();
+    return QStringLiteral("INSERT INTO Tests (") + teststable::nameList(carried)
+           + QStringLiteral(")  \t\t\t\t\t\t\t\t  SELECT ") + teststable::nameList(carried, scratchTableName + QLatin1Char('.'))
            + gap + QStringLiteral("FROM ExportTable LEFT JOIN Tests ON") + gap
            + QStringLiteral("(Tests.SerialNo IS ExportTable.SerialNo) AND") + gap
            + QStringLiteral("(Tests.DeviceID IS ExportTable.DeviceID) AND") + gap
@@ -43,5 +44,5 @@ QString appendStatement()
 
 QString dropScratchStatement()
 {
-    return QStringLiteral("DROP TABLE ExportTable");
+    return QStringLiteral("DROP TABLE ") + scratchTableName;
 }

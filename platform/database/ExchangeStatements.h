@@ -7,6 +7,11 @@
 // The Jet statements of database export and import. File names are quoted
 // with their apostrophes doubled, so any name keeps the statement's shape.
 
+// The table an exchange file holds, and the scratch table an import fills
+// from it before appending.
+inline constexpr QLatin1StringView exchangeTableName{"TestsExport"};
+inline constexpr QLatin1StringView scratchTableName{"ExportTable"};
+
 // Select Tests.* INTO TestsExport IN '<file>' From Tests [where ( <filter> )]
 // No SerialNo test and no ORDER BY: tests numbered 0 are exported too.
 QString exportStatement(const QString &fileName, const FilterState &filter);

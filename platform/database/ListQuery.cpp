@@ -5,6 +5,7 @@
 #include "database/JetTranslator.h"
 #include "database/KeySnapshot.h"
 #include "database/ListStream.h"
+#include "database/SqlDialect.h"
 #include "database/TestRowColumns.h"
 
 #include <QCache>
@@ -39,11 +40,6 @@ QString keyList(const qint64 *first, const qint64 *last)
         list += QString::number(*k);
     }
     return list;
-}
-
-QVariant textValue(const QString &text)
-{
-    return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
 } // namespace
@@ -83,7 +79,7 @@ struct ListQuery::Impl {
         QSqlQuery query(connection());
         query.setForwardOnly(true);
         if (!query.exec(QStringLiteral("SELECT %1 FROM Tests WHERE Counter IN (%2)")
-                            .arg(QLatin1String(testcolumns::selectList),
+                            .arg(testcolumns::selectList(),
                                  keyList(keys.data() + first, keys.data() + last))))
             failWith(query.lastError());
         QHash<qint64, TestRow> found;
@@ -248,14 +244,9 @@ qint64 ListQuery::append(const TestRow &row)
     if (!d->open)
         throw DatabaseError(QStringLiteral("Список не открыт"));
     QSqlQuery query(d->connection());
-    query.prepare(QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
-                                 " VALUES (?, ?, ?, ?, ?, ?)"));
-    query.addBindValue(textValue(row.deviceId));
-    query.addBindValue(row.serialNo);
-    query.addBindValue(textValue(testcolumns::dateTimeText(row.dateTime)));
-    query.addBindValue(textValue(row.alcoholContent));
-    query.addBindValue(row.resultCode);
-    query.addBindValue(textValue(row.testMode));
+    query.prepare(sqliteDialect().insert(teststable::tableName, teststable::carriedColumns()));
+    for (const QVariant &value : testcolumns::carriedValues(row))
+        query.addBindValue(value);
     if (!query.exec())
         failWith(query.lastError());
     const qint64 counter = query.lastInsertId().toLongLong();

@@ -5,6 +5,7 @@
 #include "database/SqliteHandle.h"
 #include "database/SqliteValues.h"
 #include "database/TestRowColumns.h"
+#include "database/TestsTable.h"
 
 #include <sqlite3.h>
 
@@ -42,12 +43,12 @@ bool ListStream::step()
 
 void ListStream::readPlainFields(TestRow &row)
 {
-    row.counter = sqlite3_column_int64(statement_, 0);
-    row.deviceId = sqlitevalues::text(column(statement_, 1));
-    row.serialNo = sqlitevalues::integer(column(statement_, 2));
-    row.alcoholContent = sqlitevalues::text(column(statement_, 4));
-    row.resultCode = sqlitevalues::integer(column(statement_, 5));
-    row.testMode = sqlitevalues::text(column(statement_, 6));
+    row.counter = sqlite3_column_int64(statement_, teststable::Counter);
+    row.deviceId = sqlitevalues::text(column(statement_, teststable::DeviceID));
+    row.serialNo = sqlitevalues::integer(column(statement_, teststable::SerialNo));
+    row.alcoholContent = sqlitevalues::text(column(statement_, teststable::AlcoholContent));
+    row.resultCode = sqlitevalues::integer(column(statement_, teststable::ResultCode));
+    row.testMode = sqlitevalues::text(column(statement_, teststable::TestMode));
 }
 
 bool ListStream::next(TestRow &row)
@@ -55,7 +56,7 @@ bool ListStream::next(TestRow &row)
     if (!step())
         return false;
     readPlainFields(row);
-    row.dateTime = testcolumns::dateTimeFromText(sqlitevalues::bytes(column(statement_, 3)));
+    row.dateTime = testcolumns::dateTimeFromText(sqlitevalues::bytes(column(statement_, teststable::DateTime)));
     return true;
 }
 
@@ -65,6 +66,6 @@ bool ListStream::next(TestRow &row, QString &shownDateTime)
         return false;
     readPlainFields(row);
     row.dateTime = QDateTime();
-    shownDateTime = testcolumns::shownDateTime(sqlitevalues::bytes(column(statement_, 3)));
+    shownDateTime = testcolumns::shownDateTime(sqlitevalues::bytes(column(statement_, teststable::DateTime)));
     return true;
 }

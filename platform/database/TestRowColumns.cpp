@@ -1,14 +1,19 @@
 #include "database/TestRowColumns.h"
 
+#include "database/TestsTable.h"
+
 #include <QVariant>
 
 namespace testcolumns {
 
-const char *const selectList = "Counter, DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode";
+QString selectList()
+{
+    return teststable::nameList(teststable::columns());
+}
 
 const QStringList &columnNames()
 {
-    static const QStringList names = QString::fromLatin1(selectList).split(QStringLiteral(", "));
+    static const QStringList names = teststable::names(teststable::columns());
     return names;
 }
 
@@ -155,14 +160,34 @@ QDateTime wallClock(const QDate &date, const QTime &time)
 TestRow rowFromRecord(const QSqlRecord &record)
 {
     TestRow row;
-    row.counter = record.value(0).toLongLong();
-    row.deviceId = record.value(1).toString();
-    row.serialNo = record.value(2).toInt();
-    row.dateTime = dateTimeFromText(record.value(3).toString());
-    row.alcoholContent = record.value(4).toString();
-    row.resultCode = record.value(5).toInt();
-    row.testMode = record.value(6).toString();
+    row.counter = record.value(teststable::Counter).toLongLong();
+    row.deviceId = record.value(teststable::DeviceID).toString();
+    row.serialNo = record.value(teststable::SerialNo).toInt();
+    row.dateTime = dateTimeFromText(record.value(teststable::DateTime).toString());
+    row.alcoholContent = record.value(teststable::AlcoholContent).toString();
+    row.resultCode = record.value(teststable::ResultCode).toInt();
+    row.testMode = record.value(teststable::TestMode).toString();
     return row;
+}
+
+QVariantList carriedValues(const TestRow &row)
+{
+    const auto text = [](const QString &value) {
+        return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value);
+    };
+    QVariantList values;
+    for (const teststable::ColumnSpec &column : teststable::carriedColumns()) {
+        switch (column.column) {
+        case teststable::Counter: values.append(row.counter); break;
+        case teststable::DeviceID: values.append(text(row.deviceId)); break;
+        case teststable::SerialNo: values.append(row.serialNo); break;
+        case teststable::DateTime: values.append(text(dateTimeText(row.dateTime))); break;
+        case teststable::AlcoholContent: values.append(text(row.alcoholContent)); break;
+        case teststable::ResultCode: values.append(row.resultCode); break;
+        case teststable::TestMode: values.append(text(row.testMode)); break;
+        }
+    }
+    return values;
 }
 
 } // namespace testcolumns

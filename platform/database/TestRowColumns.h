@@ -4,12 +4,14 @@
 
 #include <QSqlRecord>
 #include <QStringList>
+#include <QVariantList>
 
 // How a TestRow is held in table Tests.
 namespace testcolumns {
 
-// The columns of Tests in table order, for SELECT lists.
-extern const char *const selectList; // "Counter, DeviceID, SerialNo, ..."
+// The columns of Tests in table order, for SELECT lists:
+// "Counter, DeviceID, SerialNo, ...".
+QString selectList();
 // The same as a list of names.
 const QStringList &columnNames();
 
@@ -36,5 +38,9 @@ QDateTime wallClock(const QDate &date, const QTime &time);
 
 // A record holding the columns of selectList.
 TestRow rowFromRecord(const QSqlRecord &record);
+
+// The values of a row for teststable::carriedColumns(), in their order; a
+// null text or an invalid date-time is a null value.
+QVariantList carriedValues(const TestRow &row);
 
 } // namespace testcolumns

@@ -4,6 +4,7 @@
 #include "database/JetLiteral.h"
 #include "database/ListQuery.h"
 #include "database/SqliteHandle.h"
+#include "database/SqlDialect.h"
 #include "database/TestRowColumns.h"
 
 #include <sqlite3.h>
@@ -58,6 +59,13 @@ public:
         sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
     void bind(int index, qint32 number) { sqlite3_bind_int(statement_, index, number); }
+    void bind(int index, const QVariant &value)
+    {
+        if (value.typeId() == QMetaType::QString || value.isNull())
+            bind(index, value.toString());
+        else
+            sqlite3_bind_int64(statement_, index, value.toLongLong());
+    }
 
     // True when the statement yielded a row.
     bool step()
@@ -81,12 +89,11 @@ public:
     Storing(sqlite3 *db, const QString &deviceId, ListQuery *list)
         : db_(db)
         , lookup_(db, duplicateLookup)
-        , insert_(db, QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, "
-                                     "TestMode) VALUES (?, ?, ?, ?, ?, ?)"))
+        , insert_(db, sqliteDialect().insert(teststable::tableName, teststable::carriedColumns()))
+        , deviceId_(deviceId)
         , list_(list)
     {
         lookup_.bind(1, deviceId);
-        insert_.bind(1, deviceId);
     }
 
     bool isKnown(const TestRow &test)
@@ -103,11 +110,11 @@ public:
     {
         if (batch_.empty())
             execute(db_, "BEGIN IMMEDIATE");
-        insert_.bind(2, test.serialNo);
-        insert_.bind(3, testcolumns::dateTimeText(test.dateTime));
-        insert_.bind(4, test.alcoholContent);
-        insert_.bind(5, test.resultCode);
-        insert_.bind(6, test.testMode);
+        TestRow stored = test;
+        stored.deviceId = deviceId_;
+        const QVariantList values = testcolumns::carriedValues(stored);
+        for (int i = 0; i < values.size(); ++i)
+            insert_.bind(i + 1, values.at(i));
         insert_.step();
         batch_.push_back(sqlite3_last_insert_rowid(db_));
     }
@@ -145,6 +152,7 @@ private:
     sqlite3 *db_;
     Statement lookup_;
     Statement insert_;
+    QString deviceId_;
     ListQuery *list_;
     std::vector<qint64> batch_;
     int committed_ = 0;

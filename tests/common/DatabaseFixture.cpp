@@ -2,6 +2,7 @@
 
 #include "database/Database.h"
 #include "database/ListQuery.h"
+#include "database/SqlDialect.h"
 #include "database/TestRowColumns.h"
 
 #include <QSqlDatabase>
@@ -74,8 +75,7 @@ void createWith(const QString &path, const QList<TestRow> &rows)
     withConnection(path, [&rows](QSqlDatabase &db) {
         db.transaction();
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode,"
-                                     " TestMode) VALUES (?, ?, ?, ?, ?, ?)"));
+        query.prepare(sqliteDialect().insert(teststable::tableName, teststable::carriedColumns()));
         for (const TestRow &r : rows) {
             query.addBindValue(r.deviceId);
             query.addBindValue(r.serialNo);

@@ -16,6 +16,8 @@ class TestDatabase : public QObject {
     Q_OBJECT
 private slots:
     void createMakesTableAndIndexes();
+    void createWritesTheSchemaOfEarlierFiles_data();
+    void createWritesTheSchemaOfEarlierFiles();
     void dateSortReadsOnlyTheIndex_data();
     void dateSortReadsOnlyTheIndex();
     void createRefusesExistingFile();
@@ -57,6 +59,38 @@ void TestDatabase::createMakesTableAndIndexes()
     QCOMPARE(indexes, (QStringList{QStringLiteral("TestsDateTime"), QStringLiteral("TestsDeviceSerial")}));
     QVERIFY(q.exec(QStringLiteral("SELECT Counter, DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode FROM Tests")));
     QVERIFY(!q.next());
+}
+
+void TestDatabase::createWritesTheSchemaOfEarlierFiles_data()
+{
+    // sqlite_master keeps each statement's text as written; files created
+    // before must read the same as files created now.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("table") << QStringLiteral("Tests")
+                           << QStringLiteral("CREATE TABLE Tests (Counter INTEGER PRIMARY KEY AUTOINCREMENT, DeviceID TEXT "
+                                             "COLLATE NOCASE, SerialNo INTEGER, DateTime TEXT, AlcoholContent TEXT, "
+                                             "ResultCode INTEGER, TestMode TEXT)");
+    QTest::newRow("instrument index") << QStringLiteral("TestsDeviceSerial")
+                                      << QStringLiteral("CREATE INDEX TestsDeviceSerial ON Tests (DeviceID, SerialNo)");
+    QTest::newRow("date index") << QStringLiteral("TestsDateTime")
+                                << QStringLiteral("CREATE INDEX TestsDateTime ON Tests (DateTime, SerialNo)");
+}
+
+void TestDatabase::createWritesTheSchemaOfEarlierFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, sql);
+    const QString path = dir_.filePath(QStringLiteral("schema-%1.mdb").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    Database::create(path);
+    Database db(path);
+    db.open();
+    QSqlQuery q(db.connection());
+    q.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"));
+    q.addBindValue(name);
+    QVERIFY(q.exec());
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), sql);
 }
 
 void TestDatabase::dateSortReadsOnlyTheIndex_data()

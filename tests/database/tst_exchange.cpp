@@ -38,7 +38,7 @@ QString fieldsOf(const TestRow &row)
 QList<TestRow> rowsOf(Database &database)
 {
     QSqlQuery query(database.connection());
-    const bool ran = query.exec(QStringLiteral("SELECT %1 FROM Tests ORDER BY Counter").arg(QLatin1String(testcolumns::selectList)));
+    const bool ran = query.exec(QStringLiteral("SELECT %1 FROM Tests ORDER BY Counter").arg(testcolumns::selectList()));
     if (!ran)
         qFatal("cannot read Tests");
     QList<TestRow> rows;

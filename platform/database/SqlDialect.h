@@ -1,0 +1,38 @@
+#pragma once
+
+#include "database/TestsTable.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+// How one SQL dialect writes the statements that come from the description
+// of table Tests. A further dialect overrides the few choices below; the
+// statements' shapes stay shared.
+class SqlDialect {
+public:
+    // Tests itself holds its key and collation; a table that only carries
+    // rows between tables (a scratch or exchange table) holds plain values.
+    enum class TableRole { Stored, Carrier };
+
+    virtual ~SqlDialect() = default;
+
+    // The column type as CREATE TABLE writes it.
+    virtual QString columnType(teststable::ColumnKind kind, TableRole role) const = 0;
+    // The parameter at 1-based `position` of a prepared statement.
+    virtual QString parameter(int position) const = 0;
+
+    // CREATE TABLE Tests and CREATE INDEX for each of its indexes.
+    QStringList schema() const;
+    QString createTable(QLatin1StringView table, std::span<const teststable::ColumnSpec> columns,
+                        TableRole role) const;
+    QString createIndex(const teststable::IndexSpec &index) const;
+    // INSERT INTO table (columns) VALUES (parameters...)
+    QString insert(QLatin1StringView table, std::span<const teststable::ColumnSpec> columns) const;
+    // SELECT every column of Tests FROM Tests, ending before any WHERE.
+    QString selectAll() const;
+};
+
+// The dialect of the file store.
+const SqlDialect &sqliteDialect();
