@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressDialog>
+#include <QProxyStyle>
 #include <QSettings>
 #include <QStyledItemDelegate>
 
@@ -43,6 +44,27 @@ private:
     TestGrid *grid_;
 };
 
+// The header draws ascending as a downward arrow; on the desktops the
+// program runs on, ascending is the upward one.
+class SortMarkerStyle : public QProxyStyle {
+public:
+    explicit SortMarkerStyle(QObject *owner) { setParent(owner); }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
+        if (element != PE_IndicatorHeaderArrow || !header || header->sortIndicator == QStyleOptionHeader::None) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionHeader flipped(*header);
+        flipped.sortIndicator = header->sortIndicator == QStyleOptionHeader::SortDown ? QStyleOptionHeader::SortUp
+                                                                                      : QStyleOptionHeader::SortDown;
+        QProxyStyle::drawPrimitive(element, &flipped, painter, widget);
+    }
+};
+
 QString sortMarkerText(int column, int sortColumn, Qt::SortOrder order)
 {
     if (column != sortColumn)
@@ -65,6 +87,11 @@ TestGrid::TestGrid(QWidget *parent)
     connect(indicator_, &QHeaderView::sectionPressed, this, &TestGrid::indicatorPressed);
 
     setSelectionMode(QAbstractItemView::NoSelection);
+    // A press on a column title would otherwise make the top visible row
+    // current (the view selects the column from there) before the click
+    // re-sorts the list, and the sort would keep that row instead of the
+    // operator's test. With whole-row behaviour the view leaves it alone.
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     setWordWrap(false);
@@ -82,6 +109,7 @@ TestGrid::TestGrid(QWidget *parent)
     titles->setSortIndicatorShown(true);
     titles->setSortIndicator(-1, Qt::AscendingOrder);
     titles->setHighlightSections(false);
+    titles->setStyle(new SortMarkerStyle(titles));
     titles->setStretchLastSection(false);
     for (int column = 0; column < gridcolumns::Count; ++column)
         setColumnWidth(column, designWidth(column));
@@ -323,9 +351,12 @@ void TestGrid::deleteCurrentOrSelected()
             return;
         doomed.append(model_->bookmark(row));
     }
-    const QString question = doomed.size() == 1 && selection_.isEmpty()
-                                 ? QStringLiteral("Удалить запись?")
-                                 : QStringLiteral("Удалить выбранные записи (%1)?").arg(doomed.size());
+    QString question = QStringLiteral("Удалить выбранные записи (%1)?").arg(doomed.size());
+    if (doomed.size() == 1) {
+        // Naming the test lets the operator see which one is about to go.
+        const TestRow test = model_->testRow(query->indexOfBookmark(doomed.first()));
+        question = QStringLiteral("Удалить запись %1 № %2?").arg(test.deviceId).arg(test.serialNo);
+    }
     const messages::Answer answer = messages::show(
         this, {question, QStringLiteral("Подтверждение"), messages::Icon::Question, messages::Buttons::YesNo});
     if (answer != messages::Answer::Yes)

@@ -41,6 +41,7 @@ private slots:
     void calendarClosingAppliesTheDates();
     void calendarNamesMonthsInRussian();
     void deletionThroughTheWindow();
+    void titleClickKeepsTheOperatorsTest();
     void findButtonOpensTheFindDialog();
     void screenshots();
 
@@ -407,6 +408,59 @@ void TestMainFormList::deletionThroughTheWindow()
     QCOMPARE(main_->InfoStatusBar->panelText(0), QStringLiteral("Показано записей: 4"));
     QCOMPARE(main_->InfoStatusBar->panelText(2), QString());
     QCOMPARE(main_->ADOTempQuery.open(QStringLiteral("SELECT Counter FROM Tests")).size(), tests.size() - 2);
+}
+
+// The operator picks test 20 of a long list, scrolls so that another test is
+// at the top and clicks a column title: the test picked stays current.
+void TestMainFormList::titleClickKeepsTheOperatorsTest()
+{
+    QList<TestRow> many;
+    for (int serial = 1; serial <= 150; ++serial)
+        many.append(dbfixture::row("12345-A391", serial, dbfixture::at(2024, 2, 28, 8).addSecs(60 * serial), 0, "0.000"));
+    MainFormFixture fixture(many);
+    QVERIFY(fixture.show());
+    TMainForm &main = fixture.window();
+    main.resize(760, 520);
+    TestGrid *grid = main.TestsDBGridEh;
+    StatusPanels *status = main.InfoStatusBar;
+    const auto currentSerial = [&] { return grid->listModel()->testRow(grid->currentRow()).serialNo; };
+    QHeaderView *titles = grid->horizontalHeader();
+    const auto clickTitle = [&](int column) {
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                          QPoint(titles->sectionViewportPosition(column) + 10, titles->height() / 2));
+    };
+
+    grid->scrollTo(grid->model()->index(19, 1), QAbstractItemView::PositionAtTop);
+    const QRect cell = grid->visualRect(grid->model()->index(19, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(status->panelText(1), QStringLiteral("Текущая запись: 20"));
+    grid->setRowSelected(5, true);
+    grid->setRowSelected(40, true);
+    const QList<qint64> selected = grid->selectedBookmarks();
+    grid->scrollTo(grid->model()->index(3, 1), QAbstractItemView::PositionAtTop);
+    QCOMPARE(grid->rowAt(0), 3);
+
+    clickTitle(gridcolumns::SerialNo);
+    QCOMPARE(grid->sortOrder(), Qt::AscendingOrder);
+    QCOMPARE(currentSerial(), 20);
+    QCOMPARE(status->panelText(1), QStringLiteral("Текущая запись: 20"));
+
+    clickTitle(gridcolumns::SerialNo);
+    QCOMPARE(grid->sortOrder(), Qt::DescendingOrder);
+    QCOMPARE(currentSerial(), 20);
+    QCOMPARE(status->panelText(1), QStringLiteral("Текущая запись: 131"));
+    const QList<qint64> stillSelected = grid->selectedBookmarks();
+    QCOMPARE(QSet<qint64>(stillSelected.begin(), stillSelected.end()), QSet<qint64>(selected.begin(), selected.end()));
+
+    // The confirmation names the test that would go.
+    grid->clearSelectedRows();
+    recorder_->queueAnswer(messages::Answer::No);
+    recorder_->clear();
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(recorder_->messages().size(), 1);
+    QCOMPARE(recorder_->messages().first().text, QStringLiteral("Удалить запись 12345-A391 № 20?"));
+    QCOMPARE(grid->model()->rowCount(), 150);
+    main.close();
 }
 
 void TestMainFormList::findButtonOpensTheFindDialog()

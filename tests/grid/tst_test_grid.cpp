@@ -43,6 +43,7 @@ private:
     QStringList listedDeviceSerials() const;
     int rowsInFile();
     void clickCell(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    bool sortArrowPointsUp(int column) const;
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<Database> database_;
@@ -100,6 +101,45 @@ void TestTestGrid::clickCell(int row, Qt::KeyboardModifiers modifiers)
 {
     const QRect cell = grid_->visualRect(grid_->model()->index(row, 1));
     QTest::mouseClick(grid_->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
+// The marker is the rightmost patch of ink in its title (the text stands to
+// its left); an arrow standing on its base has more ink in its lower half.
+bool TestTestGrid::sortArrowPointsUp(int column) const
+{
+    QHeaderView *titles = grid_->horizontalHeader();
+    const QImage image = titles->viewport()->grab().toImage();
+    // Inside the section's border lines.
+    const QRect section = QRect(titles->sectionViewportPosition(column), 0, titles->sectionSize(column), titles->height())
+                              .adjusted(2, 2, -3, -3);
+    const QRgb background = image.pixel(section.left(), section.bottom());
+    const auto isInk = [&](int x, int y) { return std::abs(qGray(image.pixel(x, y)) - qGray(background)) >= 60; };
+    const auto columnHasInk = [&](int x) {
+        for (int y = section.top(); y <= section.bottom(); ++y) {
+            if (isInk(x, y))
+                return true;
+        }
+        return false;
+    };
+    int right = section.right();
+    while (right > section.left() && !columnHasInk(right))
+        --right;
+    int left = right;
+    while (left > section.left() && columnHasInk(left - 1))
+        --left;
+    QList<int> inkRows;
+    for (int y = section.top(); y <= section.bottom(); ++y) {
+        for (int x = left; x <= right; ++x) {
+            if (isInk(x, y))
+                inkRows.append(y);
+        }
+    }
+    if (inkRows.isEmpty())
+        QTest::qFail("no sort marker drawn", __FILE__, __LINE__);
+    const double middle = (inkRows.first() + inkRows.last()) / 2.0;
+    const auto upper = std::count_if(inkRows.begin(), inkRows.end(), [&](int y) { return y < middle; });
+    const auto lower = std::count_if(inkRows.begin(), inkRows.end(), [&](int y) { return y > middle; });
+    return lower > upper;
 }
 
 void TestTestGrid::showsColumnsAndRows()
@@ -255,10 +295,13 @@ void TestTestGrid::deletion_data()
     QTest::addColumn<QString>("question");
     QTest::newRow("current row, confirmed") << QList<int>{} << true
                                             << QStringList{"100-A391/3", "200-A391/1", "200-A391/2"}
-                                            << QStringLiteral("Удалить запись?");
+                                            << QStringLiteral("Удалить запись 100-A391 № 7?");
     QTest::newRow("current row, refused") << QList<int>{} << false
                                           << QStringList{"100-A391/3", "100-A391/7", "200-A391/1", "200-A391/2"}
-                                          << QStringLiteral("Удалить запись?");
+                                          << QStringLiteral("Удалить запись 100-A391 № 7?");
+    QTest::newRow("one selected row, not the current one") << QList<int>{3} << true
+                                                           << QStringList{"100-A391/3", "100-A391/7", "200-A391/1"}
+                                                           << QStringLiteral("Удалить запись 200-A391 № 2?");
     QTest::newRow("selected rows, not the current one") << QList<int>{0, 3} << true
                                                         << QStringList{"100-A391/7", "200-A391/1"}
                                                         << QStringLiteral("Удалить выбранные записи (2)?");
@@ -304,11 +347,13 @@ void TestTestGrid::titleClickSortsThroughOrderBy()
     QCOMPARE(listedDeviceSerials(), (QStringList{"200-A391/1", "200-A391/2", "100-A391/3", "100-A391/7"}));
     QCOMPARE(titles->sortIndicatorSection(), int(gridcolumns::SerialNo));
     QCOMPARE(titles->sortIndicatorOrder(), Qt::AscendingOrder);
+    QVERIFY2(sortArrowPointsUp(gridcolumns::SerialNo), "ascending is drawn as an upward arrow");
 
     clickTitle(gridcolumns::SerialNo);
     QVERIFY(query_->statement().endsWith(QStringLiteral("\n\rORDER BY SerialNo DESC")));
     QCOMPARE(listedDeviceSerials(), (QStringList{"100-A391/7", "100-A391/3", "200-A391/2", "200-A391/1"}));
     QCOMPARE(titles->sortIndicatorOrder(), Qt::DescendingOrder);
+    QVERIFY2(!sortArrowPointsUp(gridcolumns::SerialNo), "descending is drawn as a downward arrow");
 
     // Another title: one marker at a time, ascending first.
     clickTitle(gridcolumns::DateTime);
