@@ -1,4 +1,5 @@
 #include "app/Mainunit.h"
+#include "app/WindowPlacement.h"
 
 #include "grid/TestGrid.h"
 
@@ -9,15 +10,6 @@ namespace {
 const QString PositionSection = QStringLiteral("Position");
 const QString GridSection = QStringLiteral("TestsDBGridEh");
 
-// A stored position value, or the fallback when it is missing or not a
-// number (whatever else is stored stays in effect).
-int storedInt(const QSettings &settings, const QString &key, int fallback)
-{
-    bool ok = false;
-    const int value = settings.value(key).toString().toInt(&ok);
-    return ok ? value : fallback;
-}
-
 } // namespace
 
 void TMainForm::LoadSettings()
@@ -26,10 +18,8 @@ void TMainForm::LoadSettings()
     if (!settings)
         return;
     settings->beginGroup(PositionSection);
-    move(x(), storedInt(*settings, QStringLiteral("Top"), y()));
-    move(storedInt(*settings, QStringLiteral("Left"), x()), y());
-    resize(storedInt(*settings, QStringLiteral("Width"), width()), height());
-    resize(width(), storedInt(*settings, QStringLiteral("Height"), height()));
+    WindowPlacement &placement = WindowPlacement::of(*this);
+    placement.restore(Placement::read(*settings, placement.current()));
     settings->endGroup();
     TestsDBGridEh->restoreLayout(*settings, GridSection);
 }
@@ -41,10 +31,7 @@ void TMainForm::SaveSettings()
         return;
     TestsDBGridEh->saveLayout(*settings, GridSection);
     settings->beginGroup(PositionSection);
-    settings->setValue(QStringLiteral("Top"), QString::number(y()));
-    settings->setValue(QStringLiteral("Left"), QString::number(x()));
-    settings->setValue(QStringLiteral("Width"), QString::number(width()));
-    settings->setValue(QStringLiteral("Height"), QString::number(height()));
+    WindowPlacement::of(*this).current().write(*settings);
     settings->endGroup();
     // A settings file that cannot be written is not reported.
     settings->sync();
