@@ -41,6 +41,7 @@ public:
         return n;
     }
     void ClearBuffer(bool input, bool output) override { port_.ClearBuffer(input, output); }
+    void expectInput(int count) override { port_.expectInput(count); }
 
     qint64 sent = 0;
     qint64 received = 0;
@@ -121,7 +122,7 @@ int main(int argc, char **argv)
         << "wall time:                " << QString::number(timed.wall, 'f', 3) << " s\n"
         << "wall / wire:              " << QString::number(timed.wall / timed.wire(), 'f', 3) << "  (target <= 1.10)\n"
         << "process CPU time:         " << QString::number(timed.cpu, 'f', 3) << " s\n"
-        << "CPU / wall:               " << QString::number(timed.cpu / timed.wall, 'f', 4) << "  (target <= 0.05)\n";
+        << "CPU / wall:               " << QString::number(timed.cpu / timed.wall, 'f', 4) << "  (target <= 0.01)\n";
 
     const Run fast = download(records, false);
     if (!fast.ok || fast.records != records) {

@@ -4,14 +4,17 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -63,6 +66,9 @@ ComPort::ComPort(QObject *parent) : Port(parent)
 {
     connect(&port_, &QSerialPort::readyRead, this, &ComPort::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &ComPort::onError);
+    lineTime_.setSingleShot(true);
+    lineTime_.setTimerType(Qt::PreciseTimer);
+    connect(&lineTime_, &QTimer::timeout, this, [this] { setReadNotifications(true); });
 }
 
 ComPort::~ComPort()
@@ -141,6 +147,7 @@ PortError ComPort::openError(const QString &device) const
 
 void ComPort::Close()
 {
+    lineTime_.stop();
     if (port_.isOpen())
         port_.close();
     failure_.clear();
@@ -182,6 +189,18 @@ void ComPort::TransmitChar(quint8 byte)
 {
     throwIfFailed();
     const char c = char(byte);
+#ifdef Q_OS_UNIX
+    // Straight to the driver while nothing waits in the component's own
+    // buffer: through the buffer, every byte switches the component's write
+    // notifier on and off again, each a round through the event loop.
+    if (port_.bytesToWrite() == 0) {
+        const ssize_t written = ::write(port_.handle(), &c, 1);
+        if (written == 1)
+            return;
+        if (written < 0 && errno != EAGAIN && errno != EINTR)
+            throw PortError(PortError::Kind::Gone, systemLocation(name_), qt_error_string(errno));
+    }
+#endif
     if (port_.write(&c, 1) != 1)
         throw PortError(PortError::Kind::Gone, systemLocation(name_), port_.errorString());
     port_.flush();
@@ -208,6 +227,56 @@ int ComPort::Read(char *buffer, int count)
     throwIfFailed();
     const qint64 got = port_.read(buffer, count);
     return got < 0 ? 0 : int(got);
+}
+
+void ComPort::expectInput(int count)
+{
+    if (!port_.isOpen())
+        return;
+    lineTime_.stop();
+    const int missing = count > 0 ? count - int(port_.bytesAvailable()) : 0;
+    setWakeCount(missing);
+    // The missing bytes cannot all be there before the line has carried
+    // them (a start bit, eight data bits and a stop bit each): until then
+    // the port is not watched at all, so that a reply coming in at the
+    // line's pace costs no wake-up per byte. A line that fails meanwhile is
+    // noticed when the time is up.
+    const qint64 lineMs = missing > 0 ? qint64(missing) * 10 * 1000 / qMax(baud_, 1) : 0;
+    if (lineMs > 1) {
+        setReadNotifications(false);
+        lineTime_.start(int(qMin<qint64>(lineMs, 60000)));
+    } else {
+        setReadNotifications(true);
+    }
+}
+
+void ComPort::setReadNotifications(bool enabled)
+{
+    // The serial component watches its line with a socket notifier of its
+    // own; switched off, the line's bytes wait in the driver's queue.
+    const auto notifiers = port_.findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly);
+    for (QSocketNotifier *notifier : notifiers) {
+        if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled() != enabled)
+            notifier->setEnabled(enabled);
+    }
+}
+
+void ComPort::setWakeCount(int count)
+{
+#ifdef Q_OS_UNIX
+    // With VTIME at 0 the terminal driver calls the line readable only once
+    // VMIN bytes are queued, while reads stay non-blocking whatever VMIN
+    // says. Outside a wait VMIN goes back to 0, or the readiness test in
+    // InputCount() would miss a short reply.
+    const auto least = cc_t(std::clamp(count, 0, 255));
+    termios settings {};
+    if (::tcgetattr(port_.handle(), &settings) != 0 || settings.c_cc[VMIN] == least)
+        return;
+    settings.c_cc[VMIN] = least;
+    ::tcsetattr(port_.handle(), TCSANOW, &settings);
+#else
+    Q_UNUSED(count)
+#endif
 }
 
 void ComPort::ClearBuffer(bool input, bool output)

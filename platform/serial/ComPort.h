@@ -4,6 +4,7 @@
 #include "serial/PortError.h"
 
 #include <QSerialPort>
+#include <QTimer>
 
 namespace serial {
 
@@ -28,6 +29,7 @@ public:
     int InputCount() override;
     int Read(char *buffer, int count) override;
     void ClearBuffer(bool input, bool output) override;
+    void expectInput(int count) override;
 
     // A name without a slash names a device in /dev; anything else is a path.
     static QString systemLocation(const QString &name);
@@ -35,6 +37,8 @@ public:
 private:
     void onError(QSerialPort::SerialPortError error);
     void onReadyRead();
+    void setReadNotifications(bool enabled);
+    void setWakeCount(int count);
     void throwIfFailed() const;
     PortError openError(const QString &device) const;
 
@@ -43,6 +47,7 @@ private:
     qint32 baud_ = 9600;
     QString failure_;
     bool inReadyRead_ = false;
+    QTimer lineTime_; // while it runs the expected bytes are still on the wire
 };
 
 } // namespace serial

@@ -30,6 +30,7 @@ public:
     int InputCount() override;
     int Read(char *buffer, int count) override;
     void ClearBuffer(bool input, bool output) override;
+    void expectInput(int count) override { line_.expectInput(count); }
 
 private:
     void flushSent();

@@ -28,6 +28,13 @@ public:
     virtual int Read(char *buffer, int count) = 0;
     virtual void ClearBuffer(bool input, bool output) = 0;
 
+    // Someone waits for `count` bytes in all (0: nobody waits any more).
+    // A line may then hold inputArrived back until that many are queued, so
+    // that a reply coming in at the line's pace wakes the waiter once rather
+    // than once a byte; a line that fails meanwhile still signals, at the
+    // latest once the line could have carried the bytes.
+    virtual void expectInput(int count) { Q_UNUSED(count) }
+
 signals:
     // Bytes arrived or the line failed: whoever waits on the port looks again.
     void inputArrived();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QtGlobal>
+
+#include <vector>
 
 namespace serial {
 
@@ -21,8 +24,9 @@ public:
     virtual void wait(quint32 ms, Port *port, int count) = 0;
 };
 
-// Waits in a nested event loop woken by a precise timer or arriving bytes,
-// so the windows stay live and waiting costs no processor time.
+// Waits handling the application's events, woken by a precise timer or
+// arriving bytes, so the windows stay live and waiting costs no processor
+// time.
 class EventPump final : public Pump {
 public:
     EventPump();
@@ -31,7 +35,18 @@ public:
     void wait(quint32 ms, Port *port, int count) override;
 
 private:
+    // The timers of the waits in progress (a handler run during a wait may
+    // wait too); a wait ends when its timer has fired.
+    class Alarms final : public QObject {
+    public:
+        std::vector<int> fired;
+
+    protected:
+        void timerEvent(QTimerEvent *event) override;
+    };
+
     QElapsedTimer clock_;
+    Alarms alarms_;
 };
 
 } // namespace serial

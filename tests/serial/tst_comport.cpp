@@ -206,6 +206,50 @@ private slots:
         QVERIFY(waited >= 300);
         QVERIFY2(processCpuMs() - cpuBefore < 100, "waiting burnt processor time");
     }
+
+    // A reply coming in byte by byte at the line's pace wakes the waiter
+    // once it is whole, not once a byte; one that stays short is still
+    // counted whole when the wait gives up.
+    void replyWakesTheWaitOnce_data()
+    {
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("whole reply") << 12 << 12;
+        QTest::newRow("short reply") << 5 << 12;
+    }
+    void replyWakesTheWaitOnce()
+    {
+        QFETCH(int, sent);
+        QFETCH(int, expected);
+        Pty pty;
+        serial::ComPort port;
+        port.setPortName(pty.path);
+        port.Open();
+        serial::EventPump pump;
+        int wakes = 0;
+        connect(&port, &serial::Port::inputArrived, this, [&wakes] { ++wakes; });
+
+        int written = 0;
+        QTimer line;
+        line.setTimerType(Qt::PreciseTimer);
+        connect(&line, &QTimer::timeout, this, [&] {
+            QCOMPARE(::write(pty.master, "r", 1), ssize_t(1));
+            if (++written == sent)
+                line.stop();
+        });
+        line.start(2);
+        const quint32 start = pump.ticks();
+        pump.wait(1000, &port, expected);
+        const quint32 waited = pump.ticks() - start;
+        QCOMPARE(written, sent);
+        QCOMPARE(port.InputCount(), sent);
+        if (sent == expected) {
+            QVERIFY2(waited < 1000, "the wait did not end when the reply was whole");
+            QCOMPARE_LE(wakes, 2);
+        } else {
+            QCOMPARE_GE(waited, 1000u);
+        }
+    }
 };
 
 PROMILOG_TEST_MAIN(TestComPort)
