@@ -52,9 +52,9 @@ QList<TestRow> download(int count)
     return rows;
 }
 
-// The baseline: the program's connection settings (exclusive locking, full
-// synchronous commits), the same duplicate lookup and insert per row, all
-// in one transaction.
+// The baseline: the program's connection settings (exclusive locking, a
+// write-ahead log, full synchronous commits), the same duplicate lookup and
+// insert per row, all in one transaction.
 class PlainStore {
 public:
     explicit PlainStore(const QString &path)
@@ -62,6 +62,7 @@ public:
     {
         bench::execPlain(db_, "PRAGMA locking_mode=EXCLUSIVE");
         bench::execPlain(db_, "PRAGMA synchronous=FULL");
+        bench::execPlain(db_, "PRAGMA journal_mode=WAL");
         prepare("SELECT Counter FROM Tests WHERE DeviceID=? AND SerialNo=?"
                 " AND (substr(DateTime,1,10)||' 00:00:00')=? AND substr(DateTime,12,8)=? LIMIT 1",
                 &lookup_);
@@ -196,9 +197,9 @@ int main(int argc, char **argv)
     list.setStatement(listStatement(filter));
     list.open();
     list.disableControls();
-    // Both write to the same disk: three rounds of fresh tests, taking turns
+    // Both write to the same disk: five rounds of fresh tests, taking turns
     // in which goes first, and the fastest of each counts.
-    constexpr int rounds = 3;
+    constexpr int rounds = 5;
     double firstMs = 1e300;
     double baseline = 1e300;
     int firstAdded = 0;
@@ -220,8 +221,9 @@ int main(int argc, char **argv)
             measurePlain();
         }
     }
+    // Known tests change nothing, so the same storing can be timed again.
     teststore::Counts again;
-    const double againMs = bench::fastestMs(1, [&] { again = teststore::store(db, deviceOf(0), rows, {}, &list); });
+    const double againMs = bench::fastestMs(3, [&] { again = teststore::store(db, deviceOf(0), rows, {}, &list); });
     list.enableControls();
     const int inFile = ScratchQuery(db).open(QStringLiteral("SELECT Count(*) FROM Tests"))[0].value(0).toInt();
 

@@ -60,6 +60,14 @@ QString backupInto(sqlite3 *source, const QString &destination, const Progress &
                 progress(int(100 * qint64(total - sqlite3_backup_remaining(copy)) / total));
         } while (rc == SQLITE_OK);
         sqlite3_backup_finish(copy);
+        // The database keeps a write-ahead log, and its first page, copied
+        // as it is, would put the copy in that mode too: every later reader
+        // of the copy would then leave a log and its index beside it. A copy
+        // is one file on its own.
+        if (rc == SQLITE_DONE)
+            rc = sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK
+                ? SQLITE_DONE
+                : sqlite3_errcode(dest);
         if (rc != SQLITE_DONE)
             failure = reasonOf(rc, dest);
     } else {

@@ -72,6 +72,14 @@ QString lockAndCheck(QSqlDatabase &db)
     query.finish();
     if (!query.exec(QStringLiteral("COMMIT")) && failure.isNull())
         failure = query.lastError().databaseText();
+    // With a write-ahead log a commit syncs the disk once instead of three
+    // times, which a download's storing, committed every few hundred tests,
+    // feels on a slow disk. Holding the file alone, the log keeps its index
+    // in memory: no shared-memory file appears beside the database, and the
+    // log itself goes when the connection closes. A file system that cannot
+    // take the log leaves the rollback journal, which works as before.
+    if (failure.isNull())
+        query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     return failure;
 }
 

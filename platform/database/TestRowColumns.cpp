@@ -80,15 +80,21 @@ void putDigits(char16_t *&out, int value, int count)
     out += count;
 }
 
-QString shown(const StoredFields &f)
+struct Part {
+    int value;
+    int width;
+};
+
+// The date's three parts in the order given, then the time of day.
+QString compose(Part first, Part second, Part third, char16_t separator, const StoredFields &f)
 {
     QString text(19, Qt::Uninitialized);
     auto *out = reinterpret_cast<char16_t *>(text.data());
-    putDigits(out, f.day, 2);
-    *out++ = u'.';
-    putDigits(out, f.month, 2);
-    *out++ = u'.';
-    putDigits(out, f.year, 4);
+    putDigits(out, first.value, first.width);
+    *out++ = separator;
+    putDigits(out, second.value, second.width);
+    *out++ = separator;
+    putDigits(out, third.value, third.width);
     *out++ = u' ';
     putDigits(out, f.hour, 2);
     *out++ = u':';
@@ -98,12 +104,41 @@ QString shown(const StoredFields &f)
     return text;
 }
 
+QString shown(const StoredFields &f)
+{
+    return compose({f.day, 2}, {f.month, 2}, {f.year, 4}, u'.', f);
+}
+
+QString stored(const StoredFields &f)
+{
+    return compose({f.year, 4}, {f.month, 2}, {f.day, 2}, u'-', f);
+}
+
+// The numbers of a date-time whose year fits four digits; false otherwise.
+bool fieldsOf(const QDateTime &dateTime, StoredFields &f)
+{
+    const QDate date = dateTime.date();
+    if (date.year() < 1 || date.year() > 9999)
+        return false;
+    const QTime time = dateTime.time();
+    date.getDate(&f.year, &f.month, &f.day);
+    f.hour = time.hour();
+    f.minute = time.minute();
+    f.second = time.second();
+    return true;
+}
+
 } // namespace
 
 QString dateTimeText(const QDateTime &dateTime)
 {
     if (!dateTime.isValid())
         return {};
+    // Written by hand: a format string is parsed anew on every call, and
+    // storing a download formats every test.
+    StoredFields f;
+    if (fieldsOf(dateTime, f))
+        return stored(f);
     return dateTime.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
         + dateTime.time().toString(QStringLiteral("HH:mm:ss"));
 }
@@ -122,13 +157,10 @@ QString shownDateTime(const QDateTime &dateTime)
 {
     if (!dateTime.isValid())
         return {};
-    const QDate date = dateTime.date();
-    const QTime time = dateTime.time();
-    if (date.year() < 1 || date.year() > 9999)
-        return dateTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    int year, month, day;
-    date.getDate(&year, &month, &day);
-    return shown({year, month, day, time.hour(), time.minute(), time.second()});
+    StoredFields f;
+    if (fieldsOf(dateTime, f))
+        return shown(f);
+    return dateTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
 QString shownDateTime(QByteArrayView storedUtf8)

@@ -66,6 +66,10 @@ public:
         else
             sqlite3_bind_int64(statement_, index, value.toLongLong());
     }
+    void bind(int index, const QByteArray &utf8)
+    {
+        sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
 
     // True when the statement yielded a row.
     bool step()
@@ -83,7 +87,10 @@ private:
 };
 
 // One download's storing: the rows of the open transaction wait in `batch`
-// until their commit.
+// until their commit. The transaction opens with the first duplicate test
+// after a commit, so the tests run inside it: a read outside a transaction
+// would be a transaction of its own, and a download of known tests is
+// nothing but reads.
 class Storing {
 public:
     Storing(sqlite3 *db, const QString &deviceId, ListQuery *list)
@@ -96,20 +103,21 @@ public:
         lookup_.bind(1, deviceId);
     }
 
-    bool isKnown(const TestRow &test)
+    // `when` is the test's date-time as the column holds it.
+    bool isKnown(const TestRow &test, const QByteArray &when)
     {
-        // The values in the column's own form, as the translator turns the
-        // Jet literals of the duplicate test into them.
+        // The day and the time of day in the column's own form, as the
+        // translator turns the Jet literals of the duplicate test into them.
+        enter();
         lookup_.bind(2, test.serialNo);
-        lookup_.bind(3, testcolumns::dateTimeText(QDateTime(test.dateTime.date(), QTime(0, 0), Qt::UTC)));
-        lookup_.bind(4, test.dateTime.time().toString(QStringLiteral("HH:mm:ss")));
+        lookup_.bind(3, when.left(10) + " 00:00:00");
+        lookup_.bind(4, when.mid(11, 8));
         return lookup_.step();
     }
 
     void append(const TestRow &test)
     {
-        if (batch_.empty())
-            execute(db_, "BEGIN IMMEDIATE");
+        enter();
         TestRow stored = test;
         stored.deviceId = deviceId_;
         const QVariantList values = testcolumns::carriedValues(stored);
@@ -123,9 +131,10 @@ public:
 
     void commit()
     {
-        if (batch_.empty())
+        if (!open_)
             return;
         execute(db_, "COMMIT");
+        open_ = false;
         if (list_)
             list_->adoptAppended(batch_);
         committed_ += int(batch_.size());
@@ -137,24 +146,34 @@ public:
     // SQLite rolled it back or it cannot be committed.
     int salvage()
     {
-        if (!batch_.empty() && sqlite3_get_autocommit(db_) == 0) {
+        if (open_ && sqlite3_get_autocommit(db_) == 0) {
             try {
                 commit();
             } catch (const DatabaseError &) {
                 sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             }
         }
+        open_ = false;
         batch_.clear();
         return committed_;
     }
 
 private:
+    void enter()
+    {
+        if (open_)
+            return;
+        execute(db_, "BEGIN IMMEDIATE");
+        open_ = true;
+    }
+
     sqlite3 *db_;
     Statement lookup_;
     Statement insert_;
     QString deviceId_;
     ListQuery *list_;
     std::vector<qint64> batch_;
+    bool open_ = false;
     int committed_ = 0;
 };
 
@@ -197,7 +216,8 @@ Counts store(Database &database, const QString &deviceId, const QList<TestRow> &
     try {
         for (const TestRow &test : tests) {
             ++counts.loaded;
-            if (test.dateTime.isValid() && !storing.isKnown(test)) {
+            const QByteArray when = testcolumns::dateTimeText(test.dateTime).toUtf8();
+            if (test.dateTime.isValid() && !storing.isKnown(test, when)) {
                 storing.append(test);
                 ++counts.added;
                 if (storing.pending() == BatchRows)
