@@ -6,7 +6,7 @@ namespace gridcolumns {
 namespace {
 
 const Definition definitions[Count] = {
-    {"DeviceID", "Зав. №", 75, ""},
+    {"DeviceID", "Зав. №", 75, "99999-A391"},
     {"SerialNo", "№ теста", 67, ""},
     {"DateTime", "Дата/Время", 85, "88.88.8888 88:88:88"},
     {"AlcoholContent", "Результат", 73, "8.888"},

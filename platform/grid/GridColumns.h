@@ -16,8 +16,8 @@ struct Definition {
     const char *title;
     int width;          // design width in pixels
     // The widest text a cell can hold where values have a fixed shape or come
-    // from a fixed set; empty for free text, which the title and the design
-    // width size instead.
+    // from a fixed set (an instrument number has at most five digits); empty
+    // for free text, which the title and the design width size instead.
     const char *widestValue;
 };
 

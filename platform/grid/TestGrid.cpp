@@ -101,7 +101,6 @@ TestGrid::TestGrid(QWidget *parent)
     horizontalHeader()->setFont(font);
     indicator_->setSectionResizeMode(QHeaderView::Fixed);
     indicator_->setMinimumSectionSize(1);
-    indicator_->setDefaultSectionSize(QFontMetrics(font).height() + 4);
 
     QHeaderView *titles = horizontalHeader();
     titles->setSectionsMovable(true);
@@ -113,11 +112,29 @@ TestGrid::TestGrid(QWidget *parent)
     titles->setStretchLastSection(false);
     for (int column = 0; column < gridcolumns::Count; ++column)
         setColumnWidth(column, designWidth(column));
+    fitToFont();
     connect(titles, &QHeaderView::sectionClicked, this, &TestGrid::sortByTitle);
     connect(findDialog_, &FindDialog::findNext, this, &TestGrid::findNext);
 }
 
 TestGrid::~TestGrid() = default;
+
+// Rows one line high and columns wide enough for their titles and values in
+// the grid's font; a column the operator widened keeps its width.
+void TestGrid::fitToFont()
+{
+    horizontalHeader()->setFont(font());
+    indicator_->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+    for (int column = 0; column < gridcolumns::Count; ++column)
+        setColumnWidth(column, std::max(columnWidth(column), designWidth(column)));
+}
+
+void TestGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitToFont();
+}
 
 void TestGrid::setQuery(ListQuery *query)
 {

@@ -70,6 +70,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void followQuery();
@@ -79,6 +80,7 @@ private:
     void applySortMarker();
     void reopenWithOrderBy(const QString &orderByLine);
     int designWidth(int column) const;
+    void fitToFont();
 
     TestListModel *model_;
     IndicatorHeader *indicator_;

@@ -9,6 +9,7 @@
 #include "grid/TestGrid.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,8 @@ private slots:
     void rowHeightIsOneLinePlusFour();
     void columnsFitTitleAndValues_data();
     void columnsFitTitleAndValues();
+    void instrumentColumnFitsTheWidestNumber_data();
+    void instrumentColumnFitsTheWidestNumber();
     void currentRowFollowsTheQueryBothWays();
     void selectionByClicksAndIndicator();
     void selectedBookmarksInListOrder();
@@ -215,6 +218,35 @@ void TestTestGrid::columnsFitTitleAndValues()
              qPrintable(QStringLiteral("%1 > %2").arg(grid_->horizontalHeader()->sectionSizeHint(column)).arg(grid_->columnWidth(column))));
     const QFontMetrics metrics(grid_->font());
     QVERIFY(metrics.horizontalAdvance(cell.data().toString()) < grid_->visualRect(cell).width());
+}
+
+void TestTestGrid::instrumentColumnFitsTheWidestNumber_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    for (const char *family : {"DejaVu Sans", "Liberation Sans", "Noto Sans"}) {
+        for (int points : {8, 9, 10, 11})
+            QTest::addRow("%s %d pt", family, points) << QString::fromLatin1(family) << points;
+    }
+}
+
+// Whatever face stands in for the design font, the widest instrument number
+// and the column's title are shown whole.
+void TestTestGrid::instrumentColumnFitsTheWidestNumber()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    if (!QFontDatabase::families().contains(family))
+        QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
+    QFont font(family, points);
+    font.setBold(true);
+    grid_->setFont(font);
+    const int margin = grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_.get()) + 1;
+    const int cell = grid_->columnWidth(gridcolumns::DeviceID) - 2 * margin;
+    const int needed = QFontMetrics(font).horizontalAdvance(QStringLiteral("99999-A391"));
+    QVERIFY2(cell >= needed, qPrintable(QStringLiteral("cell %1, number %2").arg(cell).arg(needed)));
+    QVERIFY(grid_->columnWidth(gridcolumns::DeviceID) >= grid_->horizontalHeader()->sectionSizeHint(gridcolumns::DeviceID));
+    QCOMPARE(grid_->rowHeight(0), QFontMetrics(font).height() + 4);
 }
 
 void TestTestGrid::currentRowFollowsTheQueryBothWays()
