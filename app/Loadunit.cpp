@@ -2,8 +2,6 @@
 
 #include "app/Guarded.h"
 #include "app/IcoImageList.h"
-#include "app/Mainunit.h"
-#include "app/StatusPanels.h"
 #include "database/DatabaseError.h"
 #include "database/TestStore.h"
 #include "grid/DesignFont.h"
@@ -16,6 +14,7 @@
 #include "workplace/Download.h"
 #include "workplace/DownloadLog.h"
 #include "workplace/DownloadWording.h"
+#include "workplace/Session.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -35,7 +34,6 @@ namespace {
 constexpr int MaxLoadingCount = 3000;
 constexpr int PaintIntervalMs = 50;
 const QString LinkCaption = QStringLiteral("Ostrel!");
-const QString NoDatabase = QStringLiteral("Нет связи с базой данных");
 
 QLabel *label(const QString &text, QWidget *parent, const QRect &geometry)
 {
@@ -112,7 +110,7 @@ private:
 
 } // namespace
 
-TLoadForm::TLoadForm(QWidget *parent)
+TLoadForm::TLoadForm(workplace::Session &session, SettingsFactory settings, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       IDLabel(label(QStringLiteral("Зав. номер:"), this, {5, 8, 60, 13})),
       IDStaticText(staticText(QStringLiteral("---"), this, {82, 4, 60, 17})),
@@ -123,7 +121,9 @@ TLoadForm::TLoadForm(QWidget *parent)
       LoadingCountLabel(label(QStringLiteral("Загр.:"), this, {175, 31, 30, 13})),
       LoadingCountEdit(new QLineEdit(QStringLiteral("3000"), this)),
       LoadProgressBar(new QProgressBar(this)),
-      LoadBitBtn(new QPushButton(icoImage(0), QStringLiteral("Загрузить"), this))
+      LoadBitBtn(new QPushButton(icoImage(0), QStringLiteral("Загрузить"), this)),
+      session_(session),
+      settings_(std::move(settings))
 {
     setFont(designFont());
     setWindowTitle(QStringLiteral("Загрузка данных"));
@@ -164,11 +164,6 @@ TLoadForm::TLoadForm(QWidget *parent)
 
 TLoadForm::~TLoadForm() = default;
 
-TMainForm *TLoadForm::mainForm() const
-{
-    return qobject_cast<TMainForm *>(parentWidget());
-}
-
 void TLoadForm::ListComPorts(QStringList &ports)
 {
     serial::ListComPorts(ports);
@@ -191,11 +186,9 @@ void TLoadForm::FormActivate()
     Busy = false;
     closeRequested_ = false;
     QString portName = QStringLiteral("COM1");
-    if (const TMainForm *owner = mainForm()) {
-        if (const auto settings = owner->openSettings()) {
-            portName = settings->value(QStringLiteral("COM")).toString();
-            LoadingCountEdit->setText(settings->value(QStringLiteral("LoadingCount")).toString());
-        }
+    if (const auto settings = settings_()) {
+        portName = settings->value(QStringLiteral("COM")).toString();
+        LoadingCountEdit->setText(settings->value(QStringLiteral("LoadingCount")).toString());
     }
     if (decimalOr(LoadingCountEdit->text(), -1) <= 0)
         LoadingCountEdit->setText(QStringLiteral("3000"));
@@ -223,11 +216,9 @@ void TLoadForm::FormClose()
 {
     portRefresh_->stop();
     LoadingComPort.Close();
-    if (const TMainForm *owner = mainForm()) {
-        if (const auto settings = owner->openSettings()) {
-            settings->setValue(QStringLiteral("COM"), LoadingComPort.portName());
-            settings->setValue(QStringLiteral("LoadingCount"), LoadingCountEdit->text());
-        }
+    if (const auto settings = settings_()) {
+        settings->setValue(QStringLiteral("COM"), LoadingComPort.portName());
+        settings->setValue(QStringLiteral("LoadingCount"), LoadingCountEdit->text());
     }
 }
 
@@ -283,10 +274,7 @@ void TLoadForm::LoadBitBtnClick()
     // Reading an instrument for a database that cannot take the tests would
     // make the operator wait for nothing.
     try {
-        TMainForm *owner = mainForm();
-        if (!owner)
-            throw DatabaseError(NoDatabase);
-        teststore::checkWritable(owner->MainADOConnection);
+        teststore::checkWritable(session_.database());
     } catch (const DatabaseError &error) {
         messages::showStandardError(this, error.message());
         return;
@@ -307,10 +295,8 @@ void TLoadForm::LoadBitBtnClick()
     Instrument.reset();
     workplace::noteOutcome(log, outcome);
     // The log is for support; the download never waits on it.
-    if (!log.isWriting()) {
-        if (TMainForm *owner = mainForm())
-            owner->InfoStatusBar->showNotice(log.problem());
-    }
+    if (!log.isWriting())
+        emit notice(log.problem());
     report(outcome);
 
     LoadProgressBar->setValue(0);
@@ -341,7 +327,6 @@ void TLoadForm::report(const workplace::DownloadOutcome &outcome)
 
 teststore::Counts TLoadForm::StoreRecords(const QList<TestRow> &tests)
 {
-    TMainForm *owner = mainForm();
     RecordsCountLabel->setText(QStringLiteral("Добавление:"));
     RecordsCountLabel->repaint();
     const int total = int(tests.size());
@@ -358,14 +343,12 @@ teststore::Counts TLoadForm::StoreRecords(const QList<TestRow> &tests)
             form.LoadProgressBar->setValue(0);
         }
     } restoring{*this};
-    if (!owner)
-        throw DatabaseError(NoDatabase);
     // Input waits until storing ends; the count and the bar are painted
     // directly, often enough to look alive, seldom enough to cost nothing.
     QElapsedTimer sincePaint;
     sincePaint.start();
     const teststore::Counts counts = teststore::store(
-        owner->MainADOConnection, IDStaticText->text(), tests,
+        session_.database(), IDStaticText->text(), tests,
         [&](const teststore::Counts &soFar) {
             NewCount = soFar.added;
             RecordsCountStaticText->setText(QString::number(soFar.loaded));
@@ -376,7 +359,7 @@ teststore::Counts TLoadForm::StoreRecords(const QList<TestRow> &tests)
                 sincePaint.restart();
             }
         },
-        owner->ADOMainQuery);
+        &session_.list());
     NewCount = counts.added;
     return counts;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SettingsFactory.h"
 #include "database/TestRow.h"
 #include "database/TestStore.h"
 #include "serial/ComPort.h"
@@ -16,18 +17,19 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolButton;
-class TMainForm;
 namespace workplace {
 struct DownloadOutcome;
+class Session;
 }
 
 // The load window: downloads the newest tests of an instrument and stores
-// the ones the database does not hold yet. Shown modally by the main window,
-// which reads the counters after an accepted showing.
+// the ones the session's database does not hold yet, appending them to its
+// list. Shown modally by the main window, which reads the counters after an
+// accepted showing.
 class TLoadForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TLoadForm(QWidget *parent = nullptr);
+    TLoadForm(workplace::Session &session, SettingsFactory settings, QWidget *parent = nullptr);
     ~TLoadForm() override;
 
     // ---- Controls -----------------------------------------------------------
@@ -67,13 +69,16 @@ public:
 
     void done(int result) override;
 
+signals:
+    // Something the operator should read in the main window's status bar.
+    void notice(const QString &text);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    TMainForm *mainForm() const;
     // The port list (LoadFormPorts.cpp): the ports and what they are, kept
     // up to date while the window is shown; `choice` stays chosen when it is
     // still there. Unless `always`, an unchanged list is left alone.
@@ -87,6 +92,8 @@ private:
     void report(const workplace::DownloadOutcome &outcome);
     void setDownloadControls(bool busy);
 
+    workplace::Session &session_;
+    SettingsFactory settings_;
     bool closeRequested_ = false;
     QTimer *portRefresh_ = nullptr;
 

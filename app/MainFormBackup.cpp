@@ -9,6 +9,7 @@
 #include "database/ListQuery.h"
 #include "grid/TestGrid.h"
 #include "messages/Messages.h"
+#include "workplace/Session.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -64,21 +65,21 @@ QDateTime TMainForm::now() const
 backup::BackupPlace TMainForm::backupPlace() const
 {
     const std::unique_ptr<QSettings> settings = openSettings();
-    return backup::BackupPlace::read(settings.get(), options_.backupFolder, MainADOConnection.path());
+    return backup::BackupPlace::read(settings.get(), options_.backupFolder, session_.database().path());
 }
 
 void TMainForm::MakeDailyCopy()
 {
-    if (MainADOConnection.isOpen() && backup::dailyCopyDue(backupPlace(), options_.today()))
+    if (session_.database().isOpen() && backup::dailyCopyDue(backupPlace(), options_.today()))
         MakeAutomaticCopy(backup::CopyKind::Daily);
 }
 
 void TMainForm::MakeAutomaticCopy(backup::CopyKind kind)
 {
     try {
-        openConnection();
+        session_.openDatabase();
         BackupProgress progress(this, QStringLiteral("Резервное копирование базы данных…"));
-        backup::makeCopy(MainADOConnection, backupPlace(), kind, now(), progress.callback());
+        backup::makeCopy(session_.database(), backupPlace(), kind, now(), progress.callback());
     } catch (const DatabaseError &error) {
         InfoStatusBar->showNotice(error.message());
     }
@@ -107,9 +108,9 @@ void TMainForm::BackupBitBtnClick()
         return;
     backup::CopySummary summary;
     try {
-        openConnection();
+        session_.openDatabase();
         BackupProgress progress(this, QStringLiteral("Резервное копирование базы данных…"));
-        summary = backup::writeCopy(MainADOConnection, file, progress.callback());
+        summary = backup::writeCopy(session_.database(), file, progress.callback());
     } catch (const DatabaseError &error) {
         showFailure(this, error.message());
         return;
@@ -138,7 +139,7 @@ void TMainForm::RestoreBitBtnClick()
 
 bool TMainForm::RestoreFrom(const QString &copy)
 {
-    backup::Restore restore(MainADOConnection, copy, backupPlace());
+    backup::Restore restore(session_.database(), copy, backupPlace());
     try {
         BackupProgress progress(this, QStringLiteral("Восстановление базы данных…"));
         restore.prepare(now(), progress.callback());
@@ -146,19 +147,19 @@ bool TMainForm::RestoreFrom(const QString &copy)
         showFailure(this, error.message());
         return false;
     }
-    const bool listed = ADOMainQuery->isOpen();
-    ADOMainQuery->close();
+    const bool listed = session_.list().isOpen();
+    session_.list().close();
     try {
         restore.replace();
     } catch (const DatabaseError &error) {
         showFailure(this, error.message());
         // The old database is still in its place.
         if (listed)
-            ADOMainQuery->open();
+            session_.list().open();
         return false;
     }
     const QString device = DeviceComboBox->currentText();
-    ADOMainQuery->open();
+    session_.list().open();
     FillDeviceList();
     DeviceComboBox->setCurrentIndex(DeviceComboBox->findText(device, Qt::MatchFixedString));
     QString text = QStringLiteral("База данных восстановлена из копии %1 (тестов: %2).")
@@ -172,10 +173,10 @@ bool TMainForm::RestoreFrom(const QString &copy)
 
 bool TMainForm::OfferRestore(const QString &openError)
 {
-    const QString path = MainADOConnection.path();
+    const QString path = session_.database().path();
     // Only for a file that is there but unusable: a missing file and one
     // another program holds are not cured by a restore.
-    if (MainADOConnection.isOpen() || !QFileInfo::exists(path) || backup::heldByAnotherProgram(path))
+    if (session_.database().isOpen() || !QFileInfo::exists(path) || backup::heldByAnotherProgram(path))
         return false;
     const messages::Answer answer = messages::show(
         this, {messages::standardErrorText(openError) + QStringLiteral("\n\nВосстановить базу данных из резервной копии?"),

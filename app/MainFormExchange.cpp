@@ -4,6 +4,7 @@
 #include "database/Exchange.h"
 #include "database/ListQuery.h"
 #include "messages/Messages.h"
+#include "workplace/Session.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -91,7 +92,7 @@ QString TMainForm::defaultExportFileName() const
 
 void TMainForm::ExportBitBtnClick()
 {
-    if (!ADOMainQuery->isOpen() || ADOMainQuery->recordCount() == 0) {
+    if (!session_.list().isOpen() || session_.list().recordCount() == 0) {
         showError(this, exchange::noDataText(), messages::Icon::Error);
         return;
     }
@@ -106,7 +107,7 @@ void TMainForm::ExportBitBtnClick()
     ExchangeOutcome outcome;
     {
         const WaitCursor wait;
-        outcome = exchange::exportTests(MainADOConnection, filter, file);
+        outcome = exchange::exportTests(session_.database(), filter, file);
     }
     switch (outcome.status) {
     case ExchangeOutcome::Status::Exported:
@@ -131,8 +132,8 @@ void TMainForm::ImportBitBtnClick()
     ExchangeOutcome outcome;
     try {
         const WaitCursor wait;
-        openConnection();
-        outcome = exchange::importTests(MainADOConnection, file);
+        session_.openDatabase();
+        outcome = exchange::importTests(session_.database(), file);
     } catch (const DatabaseError &) {
         outcome.status = ExchangeOutcome::Status::ImportFailed;
     }
@@ -147,15 +148,15 @@ void TMainForm::ImportBitBtnClick()
         FillDeviceList();
         DeviceComboBox->setCurrentIndex(DeviceComboBox->findText(device, Qt::MatchFixedString));
         if (outcome.added != 0) {
-            ADOMainQuery->disableControls();
+            session_.list().disableControls();
             try {
-                ADOMainQuery->close();
-                ADOMainQuery->open();
+                session_.list().close();
+                session_.list().open();
             } catch (...) {
-                ADOMainQuery->enableControls();
+                session_.list().enableControls();
                 throw;
             }
-            ADOMainQuery->enableControls();
+            session_.list().enableControls();
         }
     } catch (const DatabaseError &) {
         showError(this, exchange::importFailedText(), messages::Icon::Warning);

@@ -5,6 +5,7 @@
 #include "database/ListQuery.h"
 #include "database/ListStatement.h"
 #include "grid/TestGrid.h"
+#include "workplace/Session.h"
 
 #include <QComboBox>
 #include <QSqlRecord>
@@ -45,21 +46,21 @@ void TMainForm::ApplyFilter()
                                                       : QStringLiteral("Показать записи за выбранный промежуток"));
 
     const QString statement = listStatement(filter);
-    if (trimmedStatement(ADOMainQuery->statement()) == statement)
+    if (trimmedStatement(session_.list().statement()) == statement)
         return;
 
-    ADOMainQuery->disableControls();
+    session_.list().disableControls();
     TestsDBGridEh->clearSortMarkers();
     TestsDBGridEh->clearSelectedRows();
     try {
-        ADOMainQuery->close();
-        ADOMainQuery->setStatement(statement);
-        ADOMainQuery->open();
+        session_.list().close();
+        session_.list().setStatement(statement);
+        session_.list().open();
     } catch (...) {
-        ADOMainQuery->enableControls();
+        session_.list().enableControls();
         throw;
     }
-    ADOMainQuery->enableControls();
+    session_.list().enableControls();
 }
 
 void TMainForm::FillDeviceList()
@@ -68,7 +69,7 @@ void TMainForm::FillDeviceList()
     DeviceComboBox->addItem(QStringLiteral("Все"));
     // The caller picks the entry to show.
     DeviceComboBox->setCurrentIndex(-1);
-    const QList<QSqlRecord> devices = ADOTempQuery.open(deviceListStatement());
+    const QList<QSqlRecord> devices = session_.scratch().open(deviceListStatement());
     for (const QSqlRecord &device : devices)
         DeviceComboBox->addItem(device.value(QStringLiteral("DeviceID")).toString());
 }
@@ -114,12 +115,12 @@ void TMainForm::ADOMainQueryAfterScroll()
         InfoStatusBar->setPanelText(2, QString());
         return;
     }
-    if (ADOMainQuery->controlsDisabled())
+    if (session_.list().controlsDisabled())
         return;
-    const bool open = ADOMainQuery->isOpen();
+    const bool open = session_.list().isOpen();
     InfoStatusBar->setPanelText(
-        0, QStringLiteral("Показано записей: ") + QString::number(open ? ADOMainQuery->recordCount() : 0));
-    const int position = open ? ADOMainQuery->recNo() : -1;
+        0, QStringLiteral("Показано записей: ") + QString::number(open ? session_.list().recordCount() : 0));
+    const int position = open ? session_.list().recNo() : -1;
     InfoStatusBar->setPanelText(1, QStringLiteral("Текущая запись: ") + QString::number(position < 0 ? 0 : position));
     TestsDBGridEhSelectionChanged();
 }

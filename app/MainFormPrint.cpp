@@ -4,6 +4,7 @@
 #include "grid/TestGrid.h"
 #include "messages/Messages.h"
 #include "report/ReportError.h"
+#include "workplace/Session.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,31 +13,26 @@
 
 namespace {
 
-const QString MasterDataName = QStringLiteral("MasterData1");
-const QString PageFooterName = QStringLiteral("ReportPageFooter");
-
-// Both ways of printing: the list's controls and the grid stay disabled
+// Every way of printing: the list's controls and the grid stay disabled
 // while the report is up, and the current row, the controls and the focus
-// come back afterwards even when the report ends in an error.
-void printThrough(TMainForm &form, const std::function<void(ReportBand &data, ReportComponent &footer)> &configure)
+// come back afterwards even when the report ends in an error. A template
+// without the data band or the page footer prints nothing.
+void printThrough(TMainForm &form, workplace::PrintScope scope)
 {
-    form.ADOMainQuery->disableControls();
+    ListQuery &list = form.session().list();
+    list.disableControls();
     form.TestsDBGridEh->setEnabled(false);
-    const int recNo = form.ADOMainQuery->recNo();
-    const auto restore = [&form, recNo] {
+    const int recNo = list.recNo();
+    const auto restore = [&form, &list, recNo] {
         if (recNo > 0)
-            form.ADOMainQuery->setRecNo(recNo);
-        form.ADOMainQuery->enableControls();
+            list.setRecNo(recNo);
+        list.enableControls();
         form.TestsDBGridEh->setEnabled(true);
         form.TestsDBGridEh->setFocus();
     };
     try {
-        ReportBand *band = form.frxMainReport.findBand(MasterDataName);
-        ReportComponent *footer = form.frxMainReport.findObject(PageFooterName);
-        if (band && footer) {
-            configure(*band, *footer);
-            form.frxMainReport.showReport(&form);
-        }
+        if (form.session().setUpPrint(scope) == workplace::PrintGap::None)
+            form.session().report().showReport(&form);
     } catch (...) {
         restore();
         throw;
@@ -48,18 +44,17 @@ void printThrough(TMainForm &form, const std::function<void(ReportBand &data, Re
 
 void TMainForm::setUpPrinting()
 {
-    frxMainReport.addDataset(&frxMainDBDataset);
-    frxMainReport.addDataset(&frxMainUserDataSet);
-    frxMainUserDataSet.onFirst = [this] { frxMainUserDataSetFirst(); };
-    frxMainUserDataSet.onNext = [this] { frxMainUserDataSetNext(); };
-    frxMainUserDataSet.onPrior = [this] { frxMainUserDataSetPrior(); };
-    frxMainUserDataSet.onCheckEOF = [this](bool &eof) { frxMainUserDataSetCheckEOF(eof); };
+    UserDataset &chosen = session_.chosenDataset();
+    chosen.onFirst = [this] { frxMainUserDataSetFirst(); };
+    chosen.onNext = [this] { frxMainUserDataSetNext(); };
+    chosen.onPrior = [this] { frxMainUserDataSetPrior(); };
+    chosen.onCheckEOF = [this](bool &eof) { frxMainUserDataSetCheckEOF(eof); };
 
     LoadReportTemplate = [this](const QString &templatePath) {
         // A template that is there but unreadable only switches printing
         // off: the rest of the activation (opening the list) still runs.
         try {
-            return frxMainReport.loadFromFile(chosenTemplate(templatePath));
+            return session_.report().loadFromFile(chosenTemplate(templatePath));
         } catch (const ReportError &error) {
             messages::show(this, {error.message() + QStringLiteral("\nПечать отчётов недоступна."),
                                   QString::fromUtf8(messages::ApplicationTitle), messages::Icon::Warning,
@@ -67,7 +62,7 @@ void TMainForm::setUpPrinting()
             return false;
         }
     };
-    ClearReport = [this] { frxMainReport.clear(); };
+    ClearReport = [this] { session_.report().clear(); };
 }
 
 // The setting "ReportTemplate" names another template than the default one:
@@ -84,26 +79,15 @@ QString TMainForm::chosenTemplate(const QString &defaultPath) const
 
 void TMainForm::PrintBitBtnClick()
 {
-    printThrough(*this, [this](ReportBand &data, ReportComponent &footer) {
-        if (TestsDBGridEh->selectedCount() > 0) {
-            data.datasetName = frxMainUserDataSet.userName();
-        } else {
-            frxMainDBDataset.setRange(ListQueryDataset::RangeBegin::First, ListQueryDataset::RangeEnd::Last);
-            data.datasetName = frxMainDBDataset.userName();
-        }
-        footer.visible = true;
-    });
+    printThrough(*this, TestsDBGridEh->selectedCount() > 0 ? workplace::PrintScope::Chosen
+                                                           : workplace::PrintScope::Listed);
 }
 
 void TMainForm::TestsDBGridEhDblClick()
 {
     if (!PrintBitBtn->isEnabled())
         return;
-    printThrough(*this, [this](ReportBand &data, ReportComponent &footer) {
-        data.datasetName = frxMainDBDataset.userName();
-        frxMainDBDataset.setRange(ListQueryDataset::RangeBegin::Current, ListQueryDataset::RangeEnd::Current);
-        footer.visible = false;
-    });
+    printThrough(*this, workplace::PrintScope::Current);
 }
 
 void TMainForm::frxMainUserDataSetFirst()
@@ -113,21 +97,21 @@ void TMainForm::frxMainUserDataSetFirst()
     printBookmarks_ = TestsDBGridEh->selectedBookmarks();
     PrintCount = qint32(printBookmarks_.size());
     if (PrintCount > 0)
-        ADOMainQuery->gotoBookmark(printBookmarks_.at(0));
+        session_.list().gotoBookmark(printBookmarks_.at(0));
 }
 
 void TMainForm::frxMainUserDataSetNext()
 {
     ++PrintIndex;
     if (PrintIndex < PrintCount)
-        ADOMainQuery->gotoBookmark(printBookmarks_.at(PrintIndex));
+        session_.list().gotoBookmark(printBookmarks_.at(PrintIndex));
 }
 
 void TMainForm::frxMainUserDataSetPrior()
 {
     --PrintIndex;
     if (PrintIndex >= 0 && PrintIndex < PrintCount)
-        ADOMainQuery->gotoBookmark(printBookmarks_.at(PrintIndex));
+        session_.list().gotoBookmark(printBookmarks_.at(PrintIndex));
 }
 
 void TMainForm::frxMainUserDataSetCheckEOF(bool &eof)

@@ -1,5 +1,6 @@
 #include "app/Mainunit.h"
 #include "app/Statisticsunit.h"
+#include "workplace/Session.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -15,7 +16,7 @@ void TMainForm::setUpStatistics()
 void TMainForm::StatisticsBitBtnClick()
 {
     TStatisticsForm form(
-        ADOTempQuery, currentFilter(), options().today(), [this] { return openSettings(); },
+        session_.scratch(), currentFilter(), options().today(), [this] { return openSettings(); },
         [this](int resultCode) {
             TestRow row;
             row.resultCode = resultCode;

@@ -7,6 +7,7 @@
 #include "database/ListQuery.h"
 #include "grid/TestGrid.h"
 #include "messages/Messages.h"
+#include "workplace/Session.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -28,17 +29,13 @@ std::unique_ptr<QSettings> MainFormOptions::defaultSettings()
     return std::make_unique<QSettings>(QStringLiteral("korvel"), QStringLiteral("Promilog"));
 }
 
-TMainForm::TMainForm(MainFormOptions options, QWidget *parent)
-    : QWidget(parent),
-      MainADOConnection(options.databasePath),
-      ADOMainQuery(new ListQuery(MainADOConnection, this)),
-      ADOTempQuery(MainADOConnection),
-      options_(std::move(options))
+TMainForm::TMainForm(workplace::Session &session, MainFormOptions options, QWidget *parent)
+    : QWidget(parent), session_(session), options_(std::move(options))
 {
     buildLayout();
     setWindowTitle(QString::fromUtf8(messages::ApplicationTitle) + QStringLiteral(" 1.05"));
     IsLoading = false;
-    TestsDBGridEh->setQuery(ADOMainQuery);
+    TestsDBGridEh->setQuery(&session_.list());
     TestsDBGridEh->setCellParamsCallback(
         [this](const TestRow &row, CellParams &params) { TestsDBGridEhGetCellParams(row, params); });
     connectHandlers();
@@ -52,7 +49,7 @@ TMainForm::TMainForm(MainFormOptions options, QWidget *parent)
 
 TMainForm::~TMainForm()
 {
-    // The list query goes before the grid among the window's children.
+    // The session outlives the window; the grid lets go of its list.
     TestsDBGridEh->setQuery(nullptr);
 }
 
@@ -88,13 +85,13 @@ void TMainForm::connectHandlers()
     bind(DateTimePicker1, &DatePicker::calendarClosed, &TMainForm::DateChange);
     bind(DateTimePicker2, &DatePicker::calendarClosed, &TMainForm::DateChange);
     bind(FindButton, &QPushButton::clicked, &TMainForm::FindButtonClick);
-    connect(ADOMainQuery, &ListQuery::afterScroll, this, &TMainForm::ADOMainQueryAfterScroll);
+    connect(&session_.list(), &ListQuery::afterScroll, this, &TMainForm::ADOMainQueryAfterScroll);
     connect(TestsDBGridEh, &TestGrid::rowSelectionChanged, this, &TMainForm::TestsDBGridEhSelectionChanged);
 
     // Instrument-number dialog.
     bind(NumberSpeedButton, &QToolButton::clicked, &TMainForm::NumberSpeedButtonClick);
 
-    // Loading from the instrument: bind the load handlers here.
+    // Loading from the instrument.
     bind(LoadBitBtn, &QPushButton::clicked, &TMainForm::LoadBitBtnClick);
 
     // Printing.
@@ -119,12 +116,6 @@ std::unique_ptr<QSettings> TMainForm::openSettings() const
     if (settings && settings->status() != QSettings::NoError)
         return nullptr;
     return settings;
-}
-
-void TMainForm::openConnection()
-{
-    if (!MainADOConnection.isOpen())
-        MainADOConnection.open();
 }
 
 bool TMainForm::event(QEvent *event)
@@ -178,8 +169,8 @@ void TMainForm::FormActivate()
     FilterClick();
     FillDeviceList();
     DeviceComboBox->setCurrentIndex(0);
-    if (!ADOMainQuery->isOpen())
-        ADOMainQuery->open();
+    if (!session_.list().isOpen())
+        session_.list().open();
     if (!options_.startupNotice.isEmpty())
         InfoStatusBar->showNotice(options_.startupNotice);
 }
@@ -205,7 +196,7 @@ bool TMainForm::FormCloseQuery()
 void TMainForm::FormClose()
 {
     SaveSettings();
-    ADOMainQuery->close();
+    session_.list().close();
     if (ReportLoaded && ClearReport)
         ClearReport();
 }

@@ -1,14 +1,10 @@
 #pragma once
 
+#include "app/SettingsFactory.h"
 #include "backup/CopyNames.h"
-#include "database/Database.h"
 #include "locations/Locations.h"
 #include "database/ListStatement.h"
-#include "database/ScratchQuery.h"
 #include "grid/TestListModel.h"
-#include "report/ListQueryDataset.h"
-#include "report/Report.h"
-#include "report/UserDataset.h"
 
 #include <QDateTime>
 #include <QSettings>
@@ -19,7 +15,6 @@
 #include <memory>
 
 class DatePicker;
-class ListQuery;
 class QComboBox;
 class QFileDialog;
 class QGroupBox;
@@ -33,13 +28,13 @@ class StatusPanels;
 class TestGrid;
 class TInputNumberForm;
 class TLoadForm;
+namespace workplace {
+class Session;
+}
 
-using SettingsFactory = std::function<std::unique_ptr<QSettings>()>;
-
-// Where the main window finds its files and settings; tests point these at
-// temporary ones.
+// Where the main window finds its template and settings; tests point these
+// at temporary ones.
 struct MainFormOptions {
-    QString databasePath = locations::databaseFile().path;
     QString templatePath = locations::templatePath();
     SettingsFactory settings = defaultSettings;
     std::function<QDate()> today = &QDate::currentDate;
@@ -53,15 +48,17 @@ struct MainFormOptions {
     static std::unique_ptr<QSettings> defaultSettings();
 };
 
-// The main window. Its handlers are spread over several files, one per
-// feature; each feature declares its handlers in its own block below and
-// binds them in connectHandlers() (Mainunit.cpp).
+// The main window, over a session that holds the data. Its handlers are
+// spread over several files, one per feature; each feature declares its
+// handlers in its own block below and binds them in connectHandlers()
+// (Mainunit.cpp).
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TMainForm(MainFormOptions options = {}, QWidget *parent = nullptr);
+    explicit TMainForm(workplace::Session &session, MainFormOptions options = {}, QWidget *parent = nullptr);
     ~TMainForm() override;
 
+    workplace::Session &session() const { return session_; }
     const MainFormOptions &options() const { return options_; }
     // Null when the settings cannot be opened.
     std::unique_ptr<QSettings> openSettings() const;
@@ -102,14 +99,6 @@ public:
     QPushButton *FindButton;
     TestGrid *TestsDBGridEh;
     StatusPanels *InfoStatusBar;
-
-    // ---- Database -----------------------------------------------------------
-    Database MainADOConnection;
-    ListQuery *ADOMainQuery;
-    ScratchQuery ADOTempQuery;
-    // For code that works on the connection itself; both queries open it
-    // on their own when they need it.
-    void openConnection();
 
     // ---- Window frame (Mainunit.cpp, MainFormSettings.cpp) ------------------
     void FormActivate();
@@ -156,10 +145,6 @@ public:
     void frxMainUserDataSetNext();
     void frxMainUserDataSetPrior();
     void frxMainUserDataSetCheckEOF(bool &eof);
-    // The report engine and its two datasets; both read the list query.
-    Report frxMainReport;
-    ListQueryDataset frxMainDBDataset{*ADOMainQuery, QStringLiteral("frxMainDBDataset")};
-    UserDataset frxMainUserDataSet{QStringLiteral("frxMainUserDataSet")};
 
     // ---- Export and import (MainFormExchange.cpp) ---------------------------
     void ExportBitBtnClick();
@@ -224,6 +209,7 @@ private:
     template <class Sender, class Signal>
     void bind(Sender *sender, Signal signal, void (TMainForm::*handler)());
 
+    workplace::Session &session_;
     MainFormOptions options_;
     bool activated_ = false;
     bool shownBefore_ = false;

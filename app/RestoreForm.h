@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SettingsFactory.h"
 #include "backup/BackupPlace.h"
 #include "backup/CopyNames.h"
 
@@ -11,7 +12,6 @@
 
 class QLabel;
 class QPushButton;
-class QSettings;
 class QSpinBox;
 class QTableWidget;
 
@@ -23,8 +23,6 @@ class QTableWidget;
 class TRestoreForm : public QDialog {
     Q_OBJECT
 public:
-    using SettingsFactory = std::function<std::unique_ptr<QSettings>()>;
-
     TRestoreForm(const backup::BackupPlace &place, SettingsFactory settings, QWidget *parent = nullptr);
 
     QTableWidget *CopiesTable;

@@ -4,6 +4,7 @@
 #include "app/Inputnumberunit.h"
 #include "app/Loadunit.h"
 #include "app/Mainunit.h"
+#include "workplace/Session.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -21,11 +22,13 @@ int main(int argc, char **argv)
     runGuarded(nullptr, [&] {
         // Created in this order and kept until the end; the two dialogs are
         // only ever shown modally over the main window and keep their state.
+        const locations::DatabaseFile database = locations::databaseFile();
         MainFormOptions options;
-        options.startupNotice = createDatabaseOnFirstStart(locations::databaseFile());
-        TMainForm mainForm(options);
+        options.startupNotice = createDatabaseOnFirstStart(database);
+        workplace::Session session(database.path);
+        TMainForm mainForm(session, options);
         auto *inputNumberForm = new TInputNumberForm(&mainForm);
-        auto *loadForm = new TLoadForm(&mainForm);
+        auto *loadForm = new TLoadForm(session, [&mainForm] { return mainForm.openSettings(); }, &mainForm);
         mainForm.InputNumberForm = inputNumberForm;
         mainForm.LoadForm = loadForm;
         mainForm.show();

@@ -10,6 +10,7 @@
 
 #include "app/Mainunit.h"
 #include "app/Statisticsunit.h"
+#include "workplace/Session.h"
 #include "database/Database.h"
 #include "database/ScratchQuery.h"
 
@@ -40,10 +41,10 @@ int main(int argc, char **argv)
     const QString device = QStringLiteral("1000-A391"); // the window's first instrument
 
     // The grid's colours come from a main window, as in the program.
+    workplace::Session session(path);
     MainFormOptions options;
-    options.databasePath = path;
     options.settings = [] { return std::unique_ptr<QSettings>(); };
-    TMainForm main(options);
+    TMainForm main(session, options);
     const ClassColours colours = [&main](int code) {
         TestRow row;
         row.resultCode = code;

@@ -5,6 +5,7 @@
 #include "app/Inputnumberunit.h"
 #include "app/Loadunit.h"
 #include "app/Mainunit.h"
+#include "workplace/Session.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -12,8 +13,10 @@
 
 #include <memory>
 
-// A main window on a database and a settings file in a temporary folder,
-// with the number dialog and the load window as start-up creates them.
+// A main window on a session over a database and a settings file in a
+// temporary folder, with the number dialog and the load window as start-up
+// creates them. A window made again after resetting `form` gets a fresh
+// session, as a program started again would.
 class MainFormFixture {
 public:
     explicit MainFormFixture(const QList<TestRow> &rows = {}, bool createDatabase = true)
@@ -33,16 +36,18 @@ public:
     TMainForm &window()
     {
         if (!form) {
+            session.reset();
+            session = std::make_unique<workplace::Session>(databasePath());
             MainFormOptions options;
-            options.databasePath = databasePath();
             options.templatePath = dir.filePath(QStringLiteral("report.fr3"));
             const QString ini = settingsPath();
             options.settings = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
             options.today = [this] { return today; };
             options.backupFolder = backupFolder();
-            form = std::make_unique<TMainForm>(options);
+            form = std::make_unique<TMainForm>(*session, options);
             form->InputNumberForm = new TInputNumberForm(form.get());
-            form->LoadForm = new TLoadForm(form.get());
+            TMainForm *main = form.get();
+            form->LoadForm = new TLoadForm(*session, [main] { return main->openSettings(); }, main);
         }
         return *form;
     }
@@ -57,5 +62,7 @@ public:
 
     QTemporaryDir dir;
     QDate today = QDate(2024, 3, 1);
+    // The window goes before its session.
+    std::unique_ptr<workplace::Session> session;
     std::unique_ptr<TMainForm> form;
 };

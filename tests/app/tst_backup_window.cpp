@@ -104,7 +104,7 @@ private slots:
     void copyBeforeDeleteHoldsTheDeletedTest()
     {
         TMainForm &main = afterDeletingTest(0);
-        QCOMPARE(main.ADOMainQuery->recordCount(), 3);
+        QCOMPARE(main.session().list().recordCount(), 3);
         const QList<backup::StoredCopy> copies = copiesOf(*fixture_, backup::CopyKind::Delete);
         QCOMPARE(copies.size(), 1);
         QCOMPARE(backup::checkCopy(copies.constFirst().path).tests, 4);
@@ -133,7 +133,7 @@ private slots:
     {
         fixture_->settings()->setValue(QStringLiteral("Backup/Folder"), fixture_->dir.filePath(QStringLiteral("stick")));
         TMainForm &main = afterDeletingTest(0);
-        QCOMPARE(main.ADOMainQuery->recordCount(), 3);
+        QCOMPARE(main.session().list().recordCount(), 3);
         QVERIFY2(main.InfoStatusBar->notice().contains(QStringLiteral("не найдена")), qPrintable(main.InfoStatusBar->notice()));
         // Only the delete's own question was asked.
         QCOMPARE(recorder_->messages().size(), 1);
@@ -147,8 +147,8 @@ private slots:
         recorder_->clear();
         main.RestoreBitBtn->click();
 
-        QCOMPARE(main.ADOMainQuery->recordCount(), 4);
-        QCOMPARE(main.ADOMainQuery->row(1).serialNo, 2);
+        QCOMPARE(main.session().list().recordCount(), 4);
+        QCOMPARE(main.session().list().row(1).serialNo, 2);
         QCOMPARE(recorder_->messages().size(), 2);
         QCOMPARE(recorder_->messages()[0].buttons, messages::Buttons::YesNo);
         QVERIFY2(recorder_->messages()[1].text.startsWith(QStringLiteral("База данных восстановлена из копии")),
@@ -175,8 +175,8 @@ private slots:
         const messages::Message refusal = recorder_->messages()[1];
         QCOMPARE(refusal.icon, messages::Icon::Warning);
         QVERIFY2(refusal.text.contains(QStringLiteral("обрезан")), qPrintable(refusal.text));
-        QVERIFY(main.ADOMainQuery->isOpen());
-        QCOMPARE(main.ADOMainQuery->recordCount(), 3);
+        QVERIFY(main.session().list().isOpen());
+        QCOMPARE(main.session().list().recordCount(), 3);
         QVERIFY(copiesOf(*fixture_, backup::CopyKind::Restore).isEmpty());
     }
 
@@ -217,7 +217,7 @@ private slots:
         }
         QCOMPARE(first.buttons, messages::Buttons::YesNo);
         QVERIFY(first.text.endsWith(QStringLiteral("Восстановить базу данных из резервной копии?")));
-        QCOMPARE(main.ADOMainQuery->recordCount(), 4);
+        QCOMPARE(main.session().list().recordCount(), 4);
         QCOMPARE(main.DeviceComboBox->count(), 3);
         QCOMPARE(copiesOf(*fixture_, backup::CopyKind::Damaged).size(), 1);
     }

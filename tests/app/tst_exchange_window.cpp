@@ -202,7 +202,7 @@ private slots:
     void exportWritesWhatTheFilterSelects()
     {
         selectDevice(QStringLiteral("100-A391"));
-        QCOMPARE(main_->ADOMainQuery->recordCount(), 3);
+        QCOMPARE(main_->session().list().recordCount(), 3);
         const QString target = file(QStringLiteral("out.mdb"));
         exportInto(target);
         QCOMPARE(proposedNames_, QStringList{main_->defaultExportFileName()});
@@ -215,7 +215,7 @@ private slots:
         main_->DateTimePicker1->setDate(QDate(2024, 2, 25));
         exportInto(target);
         QCOMPARE(recorder_->messages().value(0).text, QStringLiteral("Экспортировано 3 записей."));
-        QCOMPARE(main_->ADOMainQuery->recordCount(), 3);
+        QCOMPARE(main_->session().list().recordCount(), 3);
     }
 
     void exportRefusals_data()
@@ -250,7 +250,7 @@ private slots:
         if (situation == QLatin1String("empty")) {
             main_->DateTimePicker1->setDate(QDate(2024, 2, 26));
             selectDevice(QStringLiteral("12'3-A391"));
-            QCOMPARE(main_->ADOMainQuery->recordCount(), 0);
+            QCOMPARE(main_->session().list().recordCount(), 0);
         } else if (situation == QLatin1String("cancel")) {
             target.clear();
         } else if (situation == QLatin1String("self")) {
@@ -258,14 +258,14 @@ private slots:
         } else if (situation == QLatin1String("nowhere")) {
             target = file(QStringLiteral("no/such/folder/out.mdb"));
         } else if (situation == QLatin1String("broken")) {
-            QVERIFY(QSqlQuery(main_->MainADOConnection.connection()).exec(QStringLiteral("ALTER TABLE Tests RENAME TO Away")));
+            QVERIFY(QSqlQuery(main_->session().database().connection()).exec(QStringLiteral("ALTER TABLE Tests RENAME TO Away")));
         }
-        const int listed = main_->ADOMainQuery->recordCount();
+        const int listed = main_->session().list().recordCount();
 
         exportInto(target);
 
         if (situation == QLatin1String("broken"))
-            QVERIFY(QSqlQuery(main_->MainADOConnection.connection()).exec(QStringLiteral("ALTER TABLE Away RENAME TO Tests")));
+            QVERIFY(QSqlQuery(main_->session().database().connection()).exec(QStringLiteral("ALTER TABLE Away RENAME TO Tests")));
         QCOMPARE(proposedNames_.size(), dialogShown ? 1 : 0);
         if (caption.isEmpty()) {
             QVERIFY(recorder_->messages().isEmpty());
@@ -278,7 +278,7 @@ private slots:
                 QCOMPARE(shown.text, text);
         }
         QVERIFY(situation == QLatin1String("self") || !QFile::exists(target));
-        QCOMPARE(main_->ADOMainQuery->recordCount(), listed);
+        QCOMPARE(main_->session().list().recordCount(), listed);
         QCOMPARE(detectFileKind(fixture_->databasePath()), ExchangeFileKind::Sqlite);
     }
 
@@ -290,7 +290,7 @@ private slots:
         const QString source = otherWorkplaceFile(
             QStringLiteral("in.mdb"), {tests.at(0), tests.at(2), dbfixture::row("100-A391", 9, dbfixture::at(2024, 2, 29)),
                                        dbfixture::row("555-A391", 1, dbfixture::at(2024, 2, 29))});
-        QSignalSpy rereads(main_->ADOMainQuery, &ListQuery::dataReset);
+        QSignalSpy rereads(&main_->session().list(), &ListQuery::dataReset);
         importFrom(source);
         QCOMPARE(recorder_->messages(),
                  (QList<messages::Message>{message(QStringLiteral("Импортировано 4 записей. Из них новых 2."),
@@ -298,8 +298,8 @@ private slots:
         QVERIFY(main_->DeviceComboBox->findText(QStringLiteral("555-A391")) > 0);
         QCOMPARE(main_->DeviceComboBox->currentText(), QStringLiteral("100-A391"));
         QVERIFY(!rereads.isEmpty());
-        QCOMPARE(main_->ADOMainQuery->recordCount(), 4);
-        QVERIFY(!main_->ADOMainQuery->controlsDisabled());
+        QCOMPARE(main_->session().list().recordCount(), 4);
+        QVERIFY(!main_->session().list().controlsDisabled());
     }
 
     void importWithNothingNewLeavesTheListAlone()
@@ -307,7 +307,7 @@ private slots:
         const QString source = file(QStringLiteral("own.mdb"));
         exportInto(source);
         recorder_->clear();
-        QSignalSpy rereads(main_->ADOMainQuery, &ListQuery::dataReset);
+        QSignalSpy rereads(&main_->session().list(), &ListQuery::dataReset);
         importFrom(source);
         QCOMPARE(recorder_->messages().value(0).text, QStringLiteral("Импортировано 5 записей. Из них новых 0."));
         QVERIFY(rereads.isEmpty());
@@ -339,7 +339,7 @@ private slots:
         QFETCH(bool, failed);
         if (source == QLatin1String("self"))
             source = fixture_->databasePath();
-        const int listed = main_->ADOMainQuery->recordCount();
+        const int listed = main_->session().list().recordCount();
         const int devices = main_->DeviceComboBox->count();
         importFrom(source);
         if (failed) {
@@ -348,7 +348,7 @@ private slots:
         } else {
             QVERIFY(recorder_->messages().isEmpty());
         }
-        QCOMPARE(main_->ADOMainQuery->recordCount(), listed);
+        QCOMPARE(main_->session().list().recordCount(), listed);
         QCOMPARE(main_->DeviceComboBox->count(), devices);
     }
 

@@ -77,13 +77,13 @@ void TestFirstStart::anUncreatableFolderIsNamed()
 void TestFirstStart::theNoticeReachesTheStatusBar()
 {
     MainFormFixture fixture;
+    workplace::Session session(fixture.databasePath());
     MainFormOptions options;
-    options.databasePath = fixture.databasePath();
     options.templatePath = fixture.dir.filePath(QStringLiteral("report.fr3"));
     const QString ini = fixture.settingsPath();
     options.settings = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
     options.startupNotice = QStringLiteral("Создана новая база данных /tmp/x");
-    TMainForm main(options);
+    TMainForm main(session, options);
     main.show();
     QVERIFY(QTest::qWaitFor([&] { return main.activationDone(); }, 10000));
     StatusPanels *bar = main.findChild<StatusPanels *>();

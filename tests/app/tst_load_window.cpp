@@ -186,11 +186,11 @@ private slots:
         QCOMPARE(shown.buttons, messages::Buttons::Ok);
         QCOMPARE(main_->DeviceComboBox->currentText(), Device);
         QVERIFY(!main_->IsLoading);
-        QVERIFY(!main_->ADOMainQuery->controlsDisabled());
+        QVERIFY(!main_->session().list().controlsDisabled());
         QCOMPARE(storedNumbers(), range(1, 25));
         QCOMPARE(load_->LoadingCountEdit->text(), QStringLiteral("3000"));
 
-        const auto rows = main_->ADOTempQuery.open(
+        const auto rows = main_->session().scratch().open(
             QStringLiteral("SELECT DeviceID, SerialNo, AlcoholContent, ResultCode, TestMode FROM Tests "
                            "WHERE DeviceID='777-A391' AND SerialNo=1"));
         QCOMPARE(rows.size(), 1);
@@ -334,7 +334,7 @@ private slots:
     {
         SimulatorProcess sim({"--generate", "5", "--serial", "777"});
         // As a second copy of the program sees it: another holds the file.
-        main_->MainADOConnection.close();
+        main_->session().database().close();
         Database holder(fixture_->databasePath());
         holder.open();
         bool refusedIdle = false;
@@ -389,7 +389,7 @@ private slots:
     void databaseErrorWhileStoring()
     {
         SimulatorProcess sim({"--generate", "10", "--serial", "777"});
-        QSqlQuery trigger(main_->MainADOConnection.connection());
+        QSqlQuery trigger(main_->session().database().connection());
         QVERIFY2(trigger.exec(QStringLiteral("CREATE TEMP TRIGGER full_disk AFTER INSERT ON Tests "
                                              "WHEN NEW.SerialNo = 4 BEGIN SELECT RAISE(ABORT, 'Диск заполнен'); END")),
                  qPrintable(trigger.lastError().text()));
@@ -402,7 +402,7 @@ private slots:
             QVERIFY(load_->LoadBitBtn->isEnabled());
             QVERIFY(load_->ComPortComboBox->isEnabled());
             QCOMPARE(load_->RecordsCountLabel->text(), QStringLiteral("Загружено:"));
-            QVERIFY(QSqlQuery(main_->MainADOConnection.connection()).exec(QStringLiteral("DROP TRIGGER full_disk")));
+            QVERIFY(QSqlQuery(main_->session().database().connection()).exec(QStringLiteral("DROP TRIGGER full_disk")));
             QTest::mouseClick(load_->LoadBitBtn, Qt::LeftButton);
         });
         QTest::mouseClick(main_->LoadBitBtn, Qt::LeftButton);
@@ -535,7 +535,7 @@ private:
     QList<int> storedNumbers()
     {
         QList<int> numbers;
-        const auto rows = main_->ADOTempQuery.open(
+        const auto rows = main_->session().scratch().open(
             QStringLiteral("SELECT SerialNo FROM Tests WHERE DeviceID='777-A391' ORDER BY SerialNo"));
         for (const QSqlRecord &row : rows)
             numbers.append(row.value(0).toInt());

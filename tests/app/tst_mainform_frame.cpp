@@ -110,11 +110,11 @@ void TestMainFormFrame::activationPreparesTheWindow()
     QCOMPARE(main.DateTimePicker1->date(), QDate(2024, 2, 24));
     QCOMPARE(main.DateTimePicker2->date(), QDate(2024, 3, 1));
     QVERIFY(main.FilterSpeedButton->isChecked());
-    QCOMPARE(main.ADOMainQuery->statement(),
+    QCOMPARE(main.session().list().statement(),
              QStringLiteral("Select * FROM Tests where (SerialNo<>0) AND ( (Tests.DateTime>=#02/24/2024#) AND "
                             "(Tests.DateTime<=#03/02/2024#) )\n\rORDER BY DeviceID,SerialNo"));
-    QVERIFY(main.ADOMainQuery->isOpen());
-    QCOMPARE(main.ADOMainQuery->recordCount(), 2);
+    QVERIFY(main.session().list().isOpen());
+    QCOMPARE(main.session().list().recordCount(), 2);
     QCOMPARE(main.DeviceComboBox->currentIndex(), 0);
     QCOMPARE(main.DeviceComboBox->count(), 3);
     // No template beside the program: printing stays off.
@@ -139,7 +139,7 @@ void TestMainFormFrame::activationRunsOnlyOnce()
     main.move(40, 50);
     main.DateTimePicker1->setDate(QDate(2024, 1, 1));
     main.FilterSpeedButton->click();
-    const QString statement = main.ADOMainQuery->statement();
+    const QString statement = main.session().list().statement();
     QVERIFY(!statement.contains(QStringLiteral("DateTime")));
 
     // A modal dialog, a message box and another window come and go.
@@ -164,7 +164,7 @@ void TestMainFormFrame::activationRunsOnlyOnce()
     QCOMPARE(main.pos(), QPoint(40, 50));
     QCOMPARE(main.DateTimePicker1->date(), QDate(2024, 1, 1));
     QVERIFY(!main.FilterSpeedButton->isChecked());
-    QCOMPARE(main.ADOMainQuery->statement(), statement);
+    QCOMPARE(main.session().list().statement(), statement);
     QVERIFY(recorder.messages().isEmpty());
 }
 
@@ -182,8 +182,8 @@ void TestMainFormFrame::missingDatabaseIsReportedAndNotCreated()
     QVERIFY(!shown.text.isEmpty());
     QVERIFY(shown.text.endsWith(QLatin1Char('.')));
     QVERIFY(!QFile::exists(fixture.databasePath()));
-    QVERIFY(!main.ADOMainQuery->isOpen());
-    QVERIFY(!main.ADOMainQuery->controlsDisabled());
+    QVERIFY(!main.session().list().isOpen());
+    QVERIFY(!main.session().list().controlsDisabled());
     QCOMPARE(main.TestsDBGridEh->model()->rowCount(), 0);
 
     // The same filter does not retry; a changed one does, and fails the same
@@ -244,7 +244,7 @@ void TestMainFormFrame::confirmedCloseStoresSettings()
     main.CloseBitBtn->click();
 
     QVERIFY(!main.isVisible());
-    QVERIFY(!main.ADOMainQuery->isOpen());
+    QVERIFY(!main.session().list().isOpen());
     QCOMPARE(recorder.messages().size(), 1);
     const QString ini = fileText(fixture.settingsPath());
     for (const char *line : {"Top=44", "Left=33", "Width=777", "Height=555"})
@@ -271,7 +271,7 @@ void TestMainFormFrame::refusedCloseKeepsEverything()
     QCOMPARE(question.icon, messages::Icon::Question);
     QCOMPARE(question.buttons, messages::Buttons::YesNo);
     QVERIFY(main.isVisible());
-    QVERIFY(main.ADOMainQuery->isOpen());
+    QVERIFY(main.session().list().isOpen());
     QVERIFY(!QFile::exists(fixture.settingsPath()));
 }
 
@@ -291,7 +291,7 @@ void TestMainFormFrame::columnWidthSurvivesRestartButSortMarkerDoesNot()
     QCOMPARE(grid->columnWidth(gridcolumns::TestMode), 150);
     QCOMPARE(grid->horizontalHeader()->visualIndex(gridcolumns::DateTime), 0);
     QCOMPARE(grid->sortColumn(), -1);
-    QVERIFY(fixture.window().ADOMainQuery->statement().endsWith(QStringLiteral("ORDER BY DeviceID,SerialNo")));
+    QVERIFY(fixture.window().session().list().statement().endsWith(QStringLiteral("ORDER BY DeviceID,SerialNo")));
 }
 
 void TestMainFormFrame::unwritableSettingsAreNotReported()
@@ -302,12 +302,12 @@ void TestMainFormFrame::unwritableSettingsAreNotReported()
     QFile blocker(fixture.dir.filePath(QStringLiteral("blocked")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    workplace::Session session(fixture.databasePath());
     MainFormOptions options;
-    options.databasePath = fixture.databasePath();
     const QString ini = blocker.fileName() + QStringLiteral("/Promilog.ini");
     options.settings = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
     testsupport::MessageRecorder recorder;
-    TMainForm main(options);
+    TMainForm main(session, options);
     main.show();
     QVERIFY(QTest::qWaitFor([&] { return main.activationDone(); }, 10000));
     QVERIFY(main.close());

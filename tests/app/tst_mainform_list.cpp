@@ -149,9 +149,9 @@ void TestMainFormList::statements()
     QFETCH(QString, expected);
     QFETCH(QString, hint);
     setFilter(dateOn, QDate(2016, 5, 12), QDate(2016, 5, 18), device);
-    QCOMPARE(main_->ADOMainQuery->statement(), expected);
+    QCOMPARE(main_->session().list().statement(), expected);
     QCOMPARE(main_->FilterSpeedButton->toolTip(), hint);
-    QVERIFY(main_->ADOMainQuery->isOpen());
+    QVERIFY(main_->session().list().isOpen());
 }
 
 void TestMainFormList::listOrderAndFilter_data()
@@ -191,14 +191,14 @@ void TestMainFormList::listOrderAndFilter()
 
 void TestMainFormList::rereadsOnlyWhenTheStatementChanges()
 {
-    QSignalSpy resets(main_->ADOMainQuery, &ListQuery::dataReset);
+    QSignalSpy resets(&main_->session().list(), &ListQuery::dataReset);
     main_->TestsDBGridEh->setRowSelected(1, true);
-    main_->ADOMainQuery->setRecNo(3);
+    main_->session().list().setRecNo(3);
 
     main_->ApplyFilter();
     QCOMPARE(resets.count(), 0);
     QCOMPARE(main_->TestsDBGridEh->selectedCount(), 1);
-    QCOMPARE(main_->ADOMainQuery->recNo(), 3);
+    QCOMPARE(main_->session().list().recNo(), 3);
 
     main_->FilterSpeedButton->click();
     QVERIFY(resets.count() > 0);
@@ -211,7 +211,7 @@ void TestMainFormList::rereadsOnlyWhenTheStatementChanges()
     QVERIFY(resets.count() > 0);
     QCOMPARE(main_->TestsDBGridEh->selectedCount(), 0);
     QCOMPARE(listed().size(), 6);
-    QVERIFY(!main_->ADOMainQuery->controlsDisabled());
+    QVERIFY(!main_->session().list().controlsDisabled());
 }
 
 void TestMainFormList::titleSortingIsUndoneByTheNextFilter()
@@ -221,7 +221,7 @@ void TestMainFormList::titleSortingIsUndoneByTheNextFilter()
     const QPoint serialTitle(titles->sectionViewportPosition(gridcolumns::SerialNo) + 5, titles->height() / 2);
     QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, serialTitle);
     QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, serialTitle);
-    QVERIFY(main_->ADOMainQuery->statement().endsWith(QStringLiteral("\n\rORDER BY SerialNo DESC")));
+    QVERIFY(main_->session().list().statement().endsWith(QStringLiteral("\n\rORDER BY SerialNo DESC")));
     QCOMPARE(listed().first(), QStringLiteral("9-A391/7"));
     QCOMPARE(listed().last(), QStringLiteral("100-A391/1"));
     grid->setRowSelected(2, true);
@@ -229,7 +229,7 @@ void TestMainFormList::titleSortingIsUndoneByTheNextFilter()
     // Same filter, but the statement no longer matches: read again in the
     // default order, markers and selection gone.
     main_->ApplyFilter();
-    QVERIFY(main_->ADOMainQuery->statement().endsWith(QStringLiteral("\n\rORDER BY DeviceID,SerialNo")));
+    QVERIFY(main_->session().list().statement().endsWith(QStringLiteral("\n\rORDER BY DeviceID,SerialNo")));
     QCOMPARE(grid->sortColumn(), -1);
     QCOMPARE(titles->sortIndicatorSection(), -1);
     QCOMPARE(grid->selectedCount(), 0);
@@ -249,11 +249,11 @@ void TestMainFormList::deviceList()
     QCOMPARE(main_->DeviceComboBox->currentIndex(), 0);
 
     // Typing into the closed list opens it instead of changing the filter.
-    const QString statement = main_->ADOMainQuery->statement();
+    const QString statement = main_->session().list().statement();
     main_->DeviceComboBox->setFocus();
     QTest::keyClick(main_->DeviceComboBox, '9');
     QTRY_VERIFY(main_->DeviceComboBox->view()->isVisible());
-    QCOMPARE(main_->ADOMainQuery->statement(), statement);
+    QCOMPARE(main_->session().list().statement(), statement);
     main_->DeviceComboBox->hidePopup();
 
     // Rebuilding leaves no entry selected; the caller picks one.
@@ -293,7 +293,7 @@ void TestMainFormList::statusBar()
     QCOMPARE(status->panelText(1), QStringLiteral("Текущая запись: 1"));
     QCOMPARE(status->panelText(2), QString());
 
-    main_->ADOMainQuery->setRecNo(4);
+    main_->session().list().setRecNo(4);
     QCOMPARE(status->panelText(1), QStringLiteral("Текущая запись: 4"));
     main_->TestsDBGridEh->setRowSelected(0, true);
     QCOMPARE(status->panelText(2), QStringLiteral("Выбрано: 1"));
@@ -304,12 +304,12 @@ void TestMainFormList::statusBar()
 
     main_->IsLoading = true;
     main_->TestsDBGridEh->setRowSelected(0, true);
-    main_->ADOMainQuery->setRecNo(2);
+    main_->session().list().setRecNo(2);
     QCOMPARE(status->panelText(0), QStringLiteral("Загрузка данных"));
     QCOMPARE(status->panelText(1), QString());
     QCOMPARE(status->panelText(2), QString());
     main_->IsLoading = false;
-    main_->ADOMainQuery->setRecNo(3);
+    main_->session().list().setRecNo(3);
     QCOMPARE(status->panelText(0), QStringLiteral("Показано записей: 6"));
     QCOMPARE(status->panelText(1), QStringLiteral("Текущая запись: 3"));
     QCOMPARE(status->panelText(2), QStringLiteral("Выбрано: 1"));
@@ -356,7 +356,7 @@ void TestMainFormList::rowColours()
 
 void TestMainFormList::nullResultCodeIsColouredAsNoAlcohol()
 {
-    QCOMPARE(main_->ADOTempQuery.execute(QStringLiteral(
+    QCOMPARE(main_->session().scratch().execute(QStringLiteral(
                  "INSERT INTO Tests (DeviceID, SerialNo, DateTime, ResultCode) VALUES ('55-A391', 9, #02/26/2024#, Null)")),
              1);
     main_->SelectDevice(QStringLiteral("55-A391"));
@@ -369,11 +369,11 @@ void TestMainFormList::nullResultCodeIsColouredAsNoAlcohol()
 void TestMainFormList::calendarClosingAppliesTheDates()
 {
     main_->FilterSpeedButton->click();
-    const QString undated = main_->ADOMainQuery->statement();
+    const QString undated = main_->session().list().statement();
     // Typing a date raises nothing by itself.
     main_->DateTimePicker1->setDate(QDate(2024, 2, 27));
     main_->DateTimePicker2->setDate(QDate(2024, 2, 27));
-    QCOMPARE(main_->ADOMainQuery->statement(), undated);
+    QCOMPARE(main_->session().list().statement(), undated);
 
     QWidget *popup = main_->DateTimePicker2->calendarPopup();
     popup->show();
@@ -381,7 +381,7 @@ void TestMainFormList::calendarClosingAppliesTheDates()
     popup->hide();
     QVERIFY(main_->FilterSpeedButton->isChecked());
     QCOMPARE(listed(), QStringList{"9-A391/7"});
-    QVERIFY(main_->ADOMainQuery->statement().contains(QStringLiteral("#02/27/2024#")));
+    QVERIFY(main_->session().list().statement().contains(QStringLiteral("#02/27/2024#")));
 }
 
 // The tests run under an English locale, as a machine set up in another
@@ -407,7 +407,7 @@ void TestMainFormList::deletionThroughTheWindow()
     QCOMPARE(listed(), (QStringList{"100-A391/2", "100-A391/3", "12'3-A391/5", "9-A391/7"}));
     QCOMPARE(main_->InfoStatusBar->panelText(0), QStringLiteral("Показано записей: 4"));
     QCOMPARE(main_->InfoStatusBar->panelText(2), QString());
-    QCOMPARE(main_->ADOTempQuery.open(QStringLiteral("SELECT Counter FROM Tests")).size(), tests.size() - 2);
+    QCOMPARE(main_->session().scratch().open(QStringLiteral("SELECT Counter FROM Tests")).size(), tests.size() - 2);
 }
 
 // The operator picks test 20 of a long list, scrolls so that another test is
@@ -482,7 +482,7 @@ void TestMainFormList::screenshots()
     // The coloured rows as painted: the refusal row must come out yellow.
     setFilter(false, QDate(2024, 2, 24), QDate(2024, 3, 1), QStringLiteral("Все"));
     main_->resize(760, 520);
-    main_->ADOMainQuery->setRecNo(1);
+    main_->session().list().setRecNo(1);
     QCoreApplication::processEvents();
     const QImage grid = main_->TestsDBGridEh->grab().toImage();
     const int refusal = int(listed().indexOf(QStringLiteral("12'3-A391/5")));

@@ -122,7 +122,7 @@ void TestNumberDialog::picking()
     testsupport::MessageRecorder recorder;
     QVERIFY(fixture.show());
     TMainForm &main = fixture.window();
-    const QString before = main.ADOMainQuery->statement();
+    const QString before = main.session().list().statement();
 
     pickThroughDialog(main, [&](TInputNumberForm *dialog) {
         play(dialog->MaskEdit1, script);
@@ -134,10 +134,10 @@ void TestNumberDialog::picking()
 
     QCOMPARE(main.DeviceComboBox->currentText(), selected);
     if (selected == QStringLiteral("Все")) {
-        QCOMPARE(main.ADOMainQuery->statement(), before);
+        QCOMPARE(main.session().list().statement(), before);
     } else {
-        QVERIFY(main.ADOMainQuery->statement().contains(QStringLiteral("(DeviceID='%1')").arg(selected)));
-        QCOMPARE(main.ADOMainQuery->recordCount(), 1);
+        QVERIFY(main.session().list().statement().contains(QStringLiteral("(DeviceID='%1')").arg(selected)));
+        QCOMPARE(main.session().list().recordCount(), 1);
     }
     QVERIFY(recorder.messages().isEmpty());
 }

@@ -40,7 +40,7 @@ public:
             if (file.open(QIODevice::WriteOnly))
                 file.write(templateContent);
         }
-        window().frxMainReport.setPreviewHandler([this](Report &, const PreparedReport &pages, QWidget *) {
+        window().session().report().setPreviewHandler([this](Report &, const PreparedReport &pages, QWidget *) {
             ++shown.times;
             shown.serials.clear();
             shown.footer = false;
@@ -52,7 +52,7 @@ public:
                         shown.serials.append(page.items.at(std::size_t(band.firstItem) + 2).text);
                 }
             shown.gridEnabled = form->TestsDBGridEh->isEnabled();
-            shown.controlsDisabled = form->ADOMainQuery->controlsDisabled();
+            shown.controlsDisabled = form->session().list().controlsDisabled();
             if (onShow)
                 onShow(pages);
         });
@@ -68,8 +68,8 @@ public:
     void verifyRestored(int currentRow)
     {
         QVERIFY(form->TestsDBGridEh->isEnabled());
-        QVERIFY(!form->ADOMainQuery->controlsDisabled());
-        QCOMPARE(form->ADOMainQuery->recNo(), currentRow + 1);
+        QVERIFY(!form->session().list().controlsDisabled());
+        QCOMPARE(form->session().list().recNo(), currentRow + 1);
         QCOMPARE(form->TestsDBGridEh->currentRow(), currentRow);
         QCOMPARE(form->focusWidget(), form->TestsDBGridEh);
     }
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(fixture.shown.times, 1);
         QVERIFY(fixture.shown.serials.isEmpty());
         QVERIFY(fixture.form->TestsDBGridEh->isEnabled());
-        QVERIFY(!fixture.form->ADOMainQuery->controlsDisabled());
+        QVERIFY(!fixture.form->session().list().controlsDisabled());
     }
 
     void errorWhileShownStillRestores()
@@ -199,8 +199,8 @@ private slots:
         QVERIFY(recorder.messages().at(0).text.contains(QStringLiteral("report.fr3")));
         QVERIFY(!fixture.form->ReportLoaded);
         QVERIFY(!fixture.form->PrintBitBtn->isEnabled());
-        QVERIFY(fixture.form->ADOMainQuery->isOpen());
-        QCOMPARE(fixture.form->ADOMainQuery->recordCount(), 12);
+        QVERIFY(fixture.form->session().list().isOpen());
+        QCOMPARE(fixture.form->session().list().recordCount(), 12);
     }
 
     void templateWithoutTheNamedBandsShowsNothing_data()
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(fixture.show());
         int previewPages = 0;
         fixture.onShow = [&](const PreparedReport &pages) {
-            ReportPreview preview(fixture.form->frxMainReport, pages, fixture.form.get());
+            ReportPreview preview(fixture.form->session().report(), pages, fixture.form.get());
             preview.resize(1000, 760);
             preview.view()->updatePreview();
             previewPages = preview.view()->pageCount();

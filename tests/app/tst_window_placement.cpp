@@ -3,6 +3,7 @@
 
 #include "app/Mainunit.h"
 #include "app/WindowPlacement.h"
+#include "workplace/Session.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -160,13 +161,13 @@ int runChild(int argc, char **argv)
         dbfixture::create(database, {});
     messages::ScopedAnswerer yes([](const messages::Message &) { return messages::Answer::Yes; });
 
+    workplace::Session session(database);
     MainFormOptions options;
-    options.databasePath = database;
     options.templatePath = dir + QStringLiteral("/report.fr3");
     options.backupFolder = dir + QStringLiteral("/backups");
     const QString ini = settingsPath(dir);
     options.settings = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
-    TMainForm form(options);
+    TMainForm form(session, options);
     form.show();
     if (!QTest::qWaitFor([&] { return form.activationDone(); }, 20000))
         return 2;

@@ -1,11 +1,11 @@
 #include "BadArguments.h"
 #include "DatabaseOption.h"
 #include "Commands.h"
-#include "FilteredList.h"
 
 #include "database/DatabaseError.h"
 #include "database/Exchange.h"
 #include "database/ListStatement.h"
+#include "workplace/Session.h"
 
 #include "FilterOptions.h"
 
@@ -33,13 +33,15 @@ int exportCommand(const QStringList &args)
 
     try {
         // Like the window: nothing is exported when the list would be empty.
-        FilteredList filtered(dbOption.path(parser), filter);
-        if (filtered.list.recordCount() == 0) {
+        workplace::Session session(dbOption.path(parser));
+        session.openList(filter);
+        if (session.list().recordCount() == 0) {
             err << exchange::noDataText() << '\n';
             return 1;
         }
-        filtered.list.close();
-        const ExchangeOutcome outcome = exchange::exportTests(filtered.database, filter, parser.positionalArguments().constFirst());
+        session.list().close();
+        const ExchangeOutcome outcome
+            = exchange::exportTests(session.database(), filter, parser.positionalArguments().constFirst());
         QTextStream(outcome.succeeded() ? stdout : stderr) << outcome.text << '\n';
         return outcome.succeeded() ? 0 : 1;
     } catch (const DatabaseError &e) {

@@ -1,17 +1,14 @@
 #include "BadArguments.h"
 #include "DatabaseOption.h"
 #include "Commands.h"
-#include "FilteredList.h"
 
 #include "database/DatabaseError.h"
 #include "locations/Locations.h"
 #include "database/ListStatement.h"
-#include "report/ListQueryDataset.h"
 #include "report/PdfOutput.h"
-#include "report/Report.h"
 #include "report/ReportError.h"
-#include "report/UserDataset.h"
 #include "report/XlsxExport.h"
+#include "workplace/Session.h"
 
 #include "FilterOptions.h"
 
@@ -53,31 +50,23 @@ int printCommand(const QStringList &args)
     try {
         const QString templatePath
             = parser.isSet(templateOption) ? parser.value(templateOption) : locations::templatePath();
-        Report report;
+        workplace::Session session(dbOption.path(parser));
+        Report &report = session.report();
         if (!report.loadFromFile(templatePath)) {
             err << "Нет файла шаблона " << templatePath << '\n';
             return 1;
         }
-        ReportBand *data = report.findBand(QStringLiteral("MasterData1"));
-        ReportComponent *footer = report.findObject(QStringLiteral("ReportPageFooter"));
-        if (!data) {
-            err << "В шаблоне нет полосы данных MasterData1\n";
+        switch (session.setUpPrint(workplace::PrintScope::Listed)) {
+        case workplace::PrintGap::DataBand:
+            err << "В шаблоне нет полосы данных " << workplace::DataBandName << '\n';
             return 1;
-        }
-        if (!footer) {
-            err << "В шаблоне нет подвала страницы ReportPageFooter\n";
+        case workplace::PrintGap::PageFooter:
+            err << "В шаблоне нет подвала страницы " << workplace::PageFooterName << '\n';
             return 1;
+        case workplace::PrintGap::None:
+            break;
         }
-
-        FilteredList filtered(dbOption.path(parser), filter);
-        ListQuery &list = filtered.list;
-        ListQueryDataset listed(list, QStringLiteral("frxMainDBDataset"));
-        UserDataset selected(QStringLiteral("frxMainUserDataSet"));
-        report.addDataset(&listed);
-        report.addDataset(&selected);
-        listed.setRange(ListQueryDataset::RangeBegin::First, ListQueryDataset::RangeEnd::Last);
-        data->datasetName = listed.userName();
-        footer->visible = true;
+        session.openList(filter);
 
         const PreparedReport pages = report.prepare();
         for (const QString &note : pages.notes)
@@ -91,7 +80,7 @@ int printCommand(const QStringList &args)
             out << "Страниц: " << pages.pages.size() << '\n';
         } else {
             writeXlsx(pages, parser.value(xlsxOption));
-            out << "Строк: " << list.recordCount() << '\n';
+            out << "Строк: " << session.list().recordCount() << '\n';
         }
     } catch (const DatabaseError &e) {
         err << e.message() << '\n';
