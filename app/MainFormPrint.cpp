@@ -3,6 +3,7 @@
 #include "database/ListQuery.h"
 #include "grid/TestGrid.h"
 #include "messages/Messages.h"
+#include "preview/ReportPreview.h"
 #include "report/ReportError.h"
 #include "workplace/Session.h"
 
@@ -31,8 +32,10 @@ void printThrough(TMainForm &form, workplace::PrintScope scope)
         form.TestsDBGridEh->setFocus();
     };
     try {
-        if (form.session().setUpPrint(scope) == workplace::PrintGap::None)
-            form.session().report().showReport(&form);
+        if (form.session().setUpPrint(scope) == workplace::PrintGap::None) {
+            Report &report = form.session().report();
+            form.showPreview(report, report.prepare(), &form);
+        }
     } catch (...) {
         restore();
         throw;
@@ -49,6 +52,7 @@ void TMainForm::setUpPrinting()
     chosen.onNext = [this] { frxMainUserDataSetNext(); };
     chosen.onPrior = [this] { frxMainUserDataSetPrior(); };
     chosen.onCheckEOF = [this](bool &eof) { frxMainUserDataSetCheckEOF(eof); };
+    showPreview = &showModalPreview;
 
     LoadReportTemplate = [this](const QString &templatePath) {
         // A template that is there but unreadable only switches printing

@@ -15,6 +15,8 @@
 #include <memory>
 
 class DatePicker;
+struct PreparedReport;
+class Report;
 class QComboBox;
 class QFileDialog;
 class QGroupBox;
@@ -145,6 +147,9 @@ public:
     void frxMainUserDataSetNext();
     void frxMainUserDataSetPrior();
     void frxMainUserDataSetCheckEOF(bool &eof);
+    // Shows the pages prepared for a print: the modal preview, unless a test
+    // looks at them instead.
+    std::function<void(Report &report, const PreparedReport &pages, QWidget *parent)> showPreview;
 
     // ---- Export and import (MainFormExchange.cpp) ---------------------------
     void ExportBitBtnClick();

@@ -5,7 +5,6 @@
 #include <QPageLayout>
 
 class QPainter;
-class QPrinter;
 
 // Draws a prepared page with the painter's origin at the paper's corner.
 // Positions scale by the device's resolution; fonts are given in points so
@@ -14,7 +13,3 @@ void paintPage(QPainter &painter, const PreparedPage &page);
 
 // The page's paper, without margins (the page's own layout carries them).
 QPageLayout pageLayoutFor(const PreparedPage &page);
-
-// Sends the printer's page range (all pages by default) to the printer;
-// false when the printer could not be started.
-bool printPages(const PreparedReport &report, QPrinter &printer);

@@ -1,19 +1,10 @@
 #include "report/Report.h"
 
 #include "report/ReportError.h"
-#include "report/ReportPreview.h"
 #include "report/TemplateReader.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-Report::Report() : seams_(PreviewSeams::desktop())
-{
-    previewHandler_ = [](Report &report, const PreparedReport &pages, QWidget *parent) {
-        ReportPreview preview(report, pages, parent);
-        preview.exec();
-    };
-}
 
 bool Report::loadFromFile(const QString &path)
 {
@@ -58,10 +49,4 @@ PreparedReport Report::prepare(const LayoutOptions &options) const
     if (!content_)
         return {};
     return layoutReport(content_, datasets_, options);
-}
-
-void Report::showReport(QWidget *parent)
-{
-    const PreparedReport pages = prepare();
-    previewHandler_(*this, pages, parent);
 }

@@ -4,7 +4,7 @@
 #include "database/DatabaseError.h"
 #include "database/ListQuery.h"
 #include "grid/TestGrid.h"
-#include "report/ReportPreview.h"
+#include "preview/ReportPreview.h"
 
 #include <QPrintPreviewWidget>
 
@@ -40,7 +40,7 @@ public:
             if (file.open(QIODevice::WriteOnly))
                 file.write(templateContent);
         }
-        window().session().report().setPreviewHandler([this](Report &, const PreparedReport &pages, QWidget *) {
+        window().showPreview = [this](Report &, const PreparedReport &pages, QWidget *) {
             ++shown.times;
             shown.serials.clear();
             shown.footer = false;
@@ -55,7 +55,7 @@ public:
             shown.controlsDisabled = form->session().list().controlsDisabled();
             if (onShow)
                 onShow(pages);
-        });
+        };
     }
 
     static QByteArray defaultTemplate()

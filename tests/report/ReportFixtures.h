@@ -5,6 +5,7 @@
 
 #include "report/Report.h"
 
+#include <QDateTime>
 
 // Tests made through the shipped template, with a generated list of tests.
 namespace reportfixtures {
@@ -19,6 +20,18 @@ inline QByteArray run(const QString &program, const QStringList &arguments)
 {
     const testsupport::ProgramRun ran = testsupport::runProgram(program, arguments);
     return ran.exitCode == 0 ? ran.out.toUtf8() : QByteArray();
+}
+
+// The shipped template over `data`, printed at a fixed moment; no pages
+// when the template cannot be read.
+inline PreparedReport prepareDefault(Report &report, MemoryDataset &data)
+{
+    if (!report.loadFromFile(defaultTemplatePath()))
+        return {};
+    report.addDataset(&data);
+    LayoutOptions options;
+    options.printedAt = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+    return report.prepare(options);
 }
 
 } // namespace reportfixtures

@@ -1,14 +1,12 @@
 #include "ReportFixtures.h"
 #include "TestSupport.h"
 
-#include "report/PagePainter.h"
 #include "report/PdfOutput.h"
 #include "report/ReportError.h"
 #include "report/TemplateReader.h"
 #include "report/XlsxExport.h"
 
 #include <QMap>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -57,16 +55,6 @@ Sheet readSheet(const QString &path)
         }
     }
     return sheet;
-}
-
-PreparedReport prepareDefault(Report &report, MemoryDataset &data)
-{
-    if (!report.loadFromFile(defaultTemplatePath()))
-        return {};
-    report.addDataset(&data);
-    LayoutOptions options;
-    options.printedAt = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
-    return report.prepare(options);
 }
 
 } // namespace
@@ -173,44 +161,6 @@ private slots:
         }
         QVERIFY(text.contains(QStringLiteral("Всего тестов: 60")));
         QVERIFY(text.contains(QStringLiteral("Страница 1 из %1").arg(pages.pages.size())));
-    }
-
-    // What the print dialog hands the printer: a page range, or all pages.
-    void printerGetsTheChosenPages_data()
-    {
-        QTest::addColumn<int>("from");
-        QTest::addColumn<int>("to");
-        QTest::addColumn<QStringList>("footers");
-        QTest::newRow("all pages") << 0 << 0
-                                   << QStringList{QStringLiteral("Страница 1 из 3"), QStringLiteral("Страница 2 из 3"),
-                                                  QStringLiteral("Страница 3 из 3")};
-        QTest::newRow("pages 2 to 3") << 2 << 3
-                                      << QStringList{QStringLiteral("Страница 2 из 3"), QStringLiteral("Страница 3 из 3")};
-        QTest::newRow("range beyond the last page") << 3 << 9 << QStringList{QStringLiteral("Страница 3 из 3")};
-    }
-    void printerGetsTheChosenPages()
-    {
-        QFETCH(int, from);
-        QFETCH(int, to);
-        QFETCH(QStringList, footers);
-        QTemporaryDir dir;
-        Report report;
-        MemoryDataset data(QStringLiteral("frxMainDBDataset"), sampleTests(100));
-        const PreparedReport pages = prepareDefault(report, data);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
-        if (from > 0) {
-            printer.setPrintRange(QPrinter::PageRange);
-            printer.setFromTo(from, to);
-        }
-        QVERIFY(printPages(pages, printer));
-        const QString text = QString::fromUtf8(
-            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), printer.outputFileName(), QStringLiteral("-")}));
-        const QStringList printed = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
-        QCOMPARE(printed.size(), footers.size());
-        for (int i = 0; i < footers.size(); ++i)
-            QVERIFY2(printed.at(i).contains(footers.at(i)), qPrintable(footers.at(i)));
     }
 
     void pdfToAnUnwritablePlaceThrows()

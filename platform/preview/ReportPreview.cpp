@@ -1,5 +1,6 @@
-#include "report/ReportPreview.h"
+#include "preview/ReportPreview.h"
 
+#include "preview/PrinterOutput.h"
 #include "report/PagePainter.h"
 #include "report/PdfOutput.h"
 #include "report/Report.h"
@@ -32,8 +33,8 @@ const QString ExportCaption = QStringLiteral("Экспорт");
 
 } // namespace
 
-ReportPreview::ReportPreview(Report &report, const PreparedReport &pages, QWidget *parent)
-    : QDialog(parent), report_(report), pages_(pages), printer_(QPrinter::HighResolution)
+ReportPreview::ReportPreview(Report &report, const PreparedReport &pages, QWidget *parent, PreviewSeams seams)
+    : QDialog(parent), report_(report), seams_(std::move(seams)), pages_(pages), printer_(QPrinter::HighResolution)
 {
     setWindowTitle(QStringLiteral("Просмотр отчёта"));
     setModal(true);
@@ -119,7 +120,7 @@ void ReportPreview::printReport()
 QString ReportPreview::askTarget(const QString &caption, const QString &proposed, const QString &filter,
                                  const QString &suffix)
 {
-    QString path = report_.previewSeams().saveFileName(this, caption, proposedPath(proposed), filter);
+    QString path = seams_.saveFileName(this, caption, proposedPath(proposed), filter);
     if (path.isEmpty())
         return {};
     if (QFileInfo(path).suffix().isEmpty())
@@ -158,7 +159,7 @@ void ReportPreview::exportSpreadsheet()
     progress.close();
     if (!written)
         return;
-    if (!report_.previewSeams().openUrl(QUrl::fromLocalFile(path))) {
+    if (!seams_.openUrl(QUrl::fromLocalFile(path))) {
         messages::show(this, {QStringLiteral("Таблица сохранена в файл %1, но на компьютере нет программы, "
                                              "которая открывает такие файлы.")
                                   .arg(QDir::toNativeSeparators(path)),
@@ -203,4 +204,10 @@ void ReportPreview::setupPage()
         showError(QString::fromUtf8(error.what()));
     }
     view_->updatePreview();
+}
+
+void showModalPreview(Report &report, const PreparedReport &pages, QWidget *parent)
+{
+    ReportPreview preview(report, pages, parent);
+    preview.exec();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "preview/PreviewSeams.h"
 #include "report/PreparedReport.h"
 
 #include <QDialog>
@@ -13,7 +14,8 @@ class Report;
 class ReportPreview : public QDialog {
     Q_OBJECT
 public:
-    ReportPreview(Report &report, const PreparedReport &pages, QWidget *parent = nullptr);
+    ReportPreview(Report &report, const PreparedReport &pages, QWidget *parent = nullptr,
+                  PreviewSeams seams = PreviewSeams::desktop());
     ~ReportPreview() override;
 
     const PreparedReport &pages() const { return pages_; }
@@ -34,8 +36,12 @@ private:
     void showError(const QString &text);
 
     Report &report_;
+    PreviewSeams seams_;
     PreparedReport pages_;
     QPrinter printer_;
     QPrintPreviewWidget *view_ = nullptr;
     QWidget *buttons_ = nullptr;
 };
+
+// Shows the pages in the modal preview; returns when it is closed.
+void showModalPreview(Report &report, const PreparedReport &pages, QWidget *parent);

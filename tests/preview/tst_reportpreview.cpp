@@ -1,7 +1,7 @@
 #include "ReportFixtures.h"
 #include "TestSupport.h"
 
-#include "report/ReportPreview.h"
+#include "preview/ReportPreview.h"
 
 #include <QLabel>
 #include <QPrintPreviewWidget>
@@ -41,7 +41,6 @@ public:
     {
         report.loadFromFile(defaultTemplatePath());
         report.addDataset(&data);
-        report.setPreviewSeams(desktop.seams());
         pages = report.prepare();
     }
     FakeDesktop desktop;
@@ -71,7 +70,7 @@ private slots:
     void offersItsButtonsWithCaptionsAndWholePage()
     {
         Fixture fixture(60);
-        ReportPreview preview(fixture.report, fixture.pages);
+        ReportPreview preview(fixture.report, fixture.pages, nullptr, fixture.desktop.seams());
         QStringList captions;
         for (const QPushButton *button : preview.findChildren<QPushButton *>())
             captions.append(button->text());
@@ -94,12 +93,12 @@ private slots:
     void notesShowUnderThePages()
     {
         Fixture clean;
-        ReportPreview quiet(clean.report, clean.pages);
+        ReportPreview quiet(clean.report, clean.pages, nullptr, clean.desktop.seams());
         QVERIFY(!quiet.findChild<QLabel *>(QStringLiteral("notes")));
 
         Fixture fixture;
         fixture.pages.notes = {QStringLiteral("Надпись «Total» напечатана без значения [1 / 0]: деление на ноль.")};
-        ReportPreview preview(fixture.report, fixture.pages);
+        ReportPreview preview(fixture.report, fixture.pages, nullptr, fixture.desktop.seams());
         const QLabel *notes = preview.findChild<QLabel *>(QStringLiteral("notes"));
         QVERIFY(notes);
         QCOMPARE(notes->text(), fixture.pages.notes.first());
@@ -112,7 +111,7 @@ private slots:
         QTemporaryDir dir;
         Fixture fixture;
         fixture.desktop.answer = dir.filePath(QStringLiteral("Протокол"));
-        ReportPreview preview(fixture.report, fixture.pages);
+        ReportPreview preview(fixture.report, fixture.pages, nullptr, fixture.desktop.seams());
         testsupport::MessageRecorder recorder;
         preview.exportSpreadsheet();
 
@@ -139,7 +138,7 @@ private slots:
         writeFile(path, "old");
         Fixture fixture;
         fixture.desktop.answer = path;
-        ReportPreview preview(fixture.report, fixture.pages);
+        ReportPreview preview(fixture.report, fixture.pages, nullptr, fixture.desktop.seams());
         testsupport::MessageRecorder recorder;
         recorder.queueAnswer(messages::Answer(answer));
         preview.exportSpreadsheet();
@@ -157,7 +156,7 @@ private slots:
         Fixture fixture;
         fixture.desktop.answer = dir.filePath(QStringLiteral("Promlog.xlsx"));
         fixture.desktop.canOpen = false;
-        ReportPreview preview(fixture.report, fixture.pages);
+        ReportPreview preview(fixture.report, fixture.pages, nullptr, fixture.desktop.seams());
         testsupport::MessageRecorder recorder;
         preview.exportSpreadsheet();
 
@@ -173,7 +172,7 @@ private slots:
     {
         Fixture fixture;
         fixture.desktop.answer = QStringLiteral("/nonexistent-folder/Promlog.xlsx");
-        ReportPreview preview(fixture.report, fixture.pages);
+        ReportPreview preview(fixture.report, fixture.pages, nullptr, fixture.desktop.seams());
         testsupport::MessageRecorder recorder;
         preview.exportSpreadsheet();
         QCOMPARE(recorder.messages().size(), 1);
@@ -184,7 +183,7 @@ private slots:
     void cancelledDialogDoesNothing()
     {
         Fixture fixture;
-        ReportPreview preview(fixture.report, fixture.pages);
+        ReportPreview preview(fixture.report, fixture.pages, nullptr, fixture.desktop.seams());
         testsupport::MessageRecorder recorder;
         preview.exportSpreadsheet();
         preview.saveToPdf();
@@ -198,7 +197,7 @@ private slots:
         QTemporaryDir dir;
         Fixture fixture(100);
         fixture.desktop.answer = dir.filePath(QStringLiteral("Отчёт.pdf"));
-        ReportPreview preview(fixture.report, fixture.pages);
+        ReportPreview preview(fixture.report, fixture.pages, nullptr, fixture.desktop.seams());
         preview.saveToPdf();
         QVERIFY(fixture.desktop.proposed.value(0).endsWith(QStringLiteral("/Promlog.pdf")));
         const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {fixture.desktop.answer}));

@@ -1,4 +1,4 @@
-#include "report/PreviewSeams.h"
+#include "preview/PreviewSeams.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
