@@ -1,6 +1,6 @@
 // The report engine against hand-written output of the same content:
 //  - preparing the pages and writing the PDF vs QPainter drawing the same
-//    strings at the same places straight into a PDF (target: at most 1.5x);
+//    strings at the same places straight into a PDF (target: at most 1.2x);
 //  - the memory the page list holds (target: at most 50 MB);
 //  - the spreadsheet export vs libxlsxwriter writing the same strings
 //    directly (target: at most 1.3x);
@@ -105,7 +105,7 @@ int main(int argc, char **argv)
         prepareMs = std::min(prepareMs, timeMs([&] { const PreparedReport prepared = report.prepare(); }));
 
     out << "Report of " << tests << " tests, " << pages.pages.size() << " pages\n";
-    out << QStringLiteral("  engine (prepare + PDF): %1 ms, baseline QPainter to PDF: %2 ms, ratio %3 (target <= 1.5)\n")
+    out << QStringLiteral("  engine (prepare + PDF): %1 ms, baseline QPainter to PDF: %2 ms, ratio %3 (target <= 1.2)\n")
                .arg(engineMs, 0, 'f', 0)
                .arg(baselineMs, 0, 'f', 0)
                .arg(engineMs / baselineMs, 0, 'f', 2);

@@ -45,22 +45,27 @@ public:
             painter_.setFont(object.font);
         fontOf_ = &object;
     }
-    void usePen(const QColor &colour)
+    // Text takes only the pen's colour, so a solid frame pen of that colour
+    // serves as well: every pen switch costs a state change in a PDF's page.
+    void useTextPen(const QColor &colour)
     {
-        if (penIsFrame_ || penColour_ != colour) {
-            painter_.setPen(colour);
-            penColour_ = colour;
-            penIsFrame_ = false;
-        }
+        if (penColour_ == colour && penSolid_)
+            return;
+        painter_.setPen(colour);
+        penColour_ = colour;
+        penSolid_ = true;
         frameOf_ = nullptr;
     }
     void useFramePen(const FrameStyle &frame)
     {
         if (frameOf_ == &frame)
             return;
-        painter_.setPen(framePen(frame, scale_));
+        const QPen pen = framePen(frame, scale_);
+        if (pen != painter_.pen())
+            painter_.setPen(pen);
         frameOf_ = &frame;
-        penIsFrame_ = true;
+        penColour_ = frame.color;
+        penSolid_ = frame.penStyle == Qt::SolidLine;
     }
 
     QPainter &painter() { return painter_; }
@@ -72,7 +77,7 @@ private:
     const ReportObject *fontOf_ = nullptr;
     const FrameStyle *frameOf_ = nullptr;
     QColor penColour_;
-    bool penIsFrame_ = true;
+    bool penSolid_ = false;
 };
 
 void paintFrame(PainterState &state, const FrameStyle &frame, const QRectF &rect)
@@ -110,7 +115,7 @@ void paintMemo(PainterState &state, const PreparedItem &item, const QRectF &rect
     paintFill(state.painter(), memo, rect);
     if (!item.text.isEmpty()) {
         state.useFont(memo);
-        state.usePen(memo.textColor);
+        state.useTextPen(memo.textColor);
         const QRectF textRect = rect.adjusted(memo.gapX * scale, memo.gapY * scale,
                                               -memo.gapX * scale, -memo.gapY * scale);
         state.painter().drawText(textRect, alignmentFlags(memo), item.text);
