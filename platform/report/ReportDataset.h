@@ -25,9 +25,13 @@ public:
     void add(ReportDataset *dataset) { datasets_.push_back(dataset); }
     ReportDataset *find(const QString &userName) const
     {
-        for (ReportDataset *dataset : datasets_)
-            if (dataset->userName().compare(userName, Qt::CaseInsensitive) == 0)
+        // Every field of every row comes here: the name as written is the
+        // usual case and much cheaper to compare than any letter case.
+        for (ReportDataset *dataset : datasets_) {
+            const QString name = dataset->userName();
+            if (name == userName || name.compare(userName, Qt::CaseInsensitive) == 0)
                 return dataset;
+        }
         return nullptr;
     }
 

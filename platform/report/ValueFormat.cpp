@@ -10,14 +10,16 @@ namespace valueformat {
 
 namespace {
 
+// Every row of a report formats its dates: no argument parsing, no copies.
 QString padded(int value, int width)
 {
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+    const QString digits = QString::number(value);
+    return digits.size() >= width ? digits : QString(width - digits.size(), QLatin1Char('0')) + digits;
 }
 
 bool startsWithToken(const QString &format, int at, const char *token)
 {
-    return format.mid(at).startsWith(QLatin1String(token), Qt::CaseInsensitive);
+    return QStringView(format).mid(at).startsWith(QLatin1String(token), Qt::CaseInsensitive);
 }
 
 // Length of a run of the same letter (case-insensitive) starting at `at`.
