@@ -1,9 +1,13 @@
 #include "MemoryDataset.h"
+#include "ReportFixtures.h"
 #include "TestSupport.h"
 
 #include "report/PageLayout.h"
+#include "report/PdfOutput.h"
 #include "report/ReportError.h"
 #include "report/TemplateReader.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -67,17 +71,71 @@ struct Prepared {
     PreparedReport report;
 };
 
-Prepared prepare(int rowCount, bool footerVisible, const QByteArray &extraBands = {})
+Prepared prepareFrom(const QByteArray &content, const QList<MemoryDataset::Row> &dataRows, bool footerVisible = true)
 {
     Prepared out;
-    out.source = readTemplate(layoutTemplate(extraBands));
+    out.source = readTemplate(content);
     out.source->find(QStringLiteral("ReportPageFooter"))->visible = footerVisible;
-    MemoryDataset data(QStringLiteral("frxMainDBDataset"), rows(rowCount));
+    MemoryDataset data(QStringLiteral("frxMainDBDataset"), dataRows);
     DatasetList datasets;
     datasets.add(&data);
     out.report = layoutReport(out.source, datasets, {});
     return out;
 }
+
+Prepared prepare(int rowCount, bool footerVisible, const QByteArray &extraBands = {})
+{
+    return prepareFrom(layoutTemplate(extraBands), rows(rowCount), footerVisible);
+}
+
+// The text of each page of the report's PDF.
+QStringList pdfPages(const PreparedReport &report)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    writePdf(report, pdf);
+    const QString text = QString::fromUtf8(reportfixtures::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+    QStringList pages = text.split(QLatin1Char('\f'));
+    pages.removeLast(); // after the last page's form feed
+    return pages;
+}
+
+// The tops of a band kind's items on a page.
+QList<double> topsOf(const PreparedPage &page, BandKind kind)
+{
+    QList<double> tops;
+    for (const PlacedBand &band : page.bands)
+        if (band.band->kind == kind)
+            for (int i = band.firstItem; i < band.endItem; ++i)
+                tops.append(page.items[std::size_t(i)].rect.top());
+    return tops;
+}
+
+// The bands the tests below add to the page. (Kept out of the test class:
+// the meta-object compiler misreads "#" inside raw strings there.)
+const QByteArray columnFooterBand = R"(
+  <TfrxColumnFooter Name="ColumnFooter1" Top="0" Width="377" Height="20">
+   <TfrxMemoView Width="300" Height="20" Text="Конец колонки [Page#]"/>
+  </TfrxColumnFooter>)";
+
+// Child1 follows the data band; the hidden Child2 passes the chain on to
+// Child3, which names Child1 again.
+const QByteArray childBands = R"(
+  <TfrxChild Name="Child1" Top="0" Width="377" Height="20" Child="Child2">
+   <TfrxMemoView Width="300" Height="20" Text="Примечание к [frxMainDBDataset.&#34;SerialNo&#34;]"/>
+  </TfrxChild>
+  <TfrxChild Name="Child2" Top="0" Width="377" Height="20" Visible="False" Child="Child3">
+   <TfrxMemoView Width="300" Height="20" Text="скрыто"/>
+  </TfrxChild>
+  <TfrxChild Name="Child3" Top="0" Width="377" Height="20" Child="Child1">
+   <TfrxMemoView Width="300" Height="20" Text="и ещё"/>
+  </TfrxChild>)";
+
+const QByteArray groupOnItsOwnPage = R"(
+  <TfrxGroupHeader Name="GroupHeader1" Top="0" Width="377" Height="20" StartNewPage="True"
+                   Condition="frxMainDBDataset.&#34;DeviceID&#34;">
+   <TfrxMemoView Width="300" Height="20" Text="Прибор [frxMainDBDataset.&#34;DeviceID&#34;]"/>
+  </TfrxGroupHeader>)";
 
 } // namespace
 
@@ -183,6 +241,77 @@ private slots:
         // A page that starts after the data still carries the headers and footer.
         QCOMPARE(textsOf(pages.back(), BandKind::ColumnHeader).size(), 1);
         QCOMPARE(textsOf(pages.back(), BandKind::PageFooter).size(), 1);
+    }
+
+    // The column footer closes the column of every page right above the
+    // page footer, and its height comes off the rows' room: 13 rows under the
+    // title, 14 on a later page.
+    void columnFooterClosesEveryPage()
+    {
+        const Prepared prepared = prepare(30, true, columnFooterBand);
+        QCOMPARE(rowsPerPage(prepared.report), (QList<int>{13, 14, 3}));
+        const QStringList pdf = pdfPages(prepared.report);
+        QCOMPARE(pdf.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const PreparedPage &page = prepared.report.pages[std::size_t(i)];
+            const QString footer = QStringLiteral("Конец колонки %1").arg(i + 1);
+            QCOMPARE(textsOf(page, BandKind::ColumnFooter), QStringList{footer});
+            const QList<double> tops = topsOf(page, BandKind::ColumnFooter);
+            QVERIFY(tops.size() == 1 && qAbs(tops.front() - 320) < 0.01);
+            QVERIFY2(pdf[i].contains(footer), qPrintable(pdf[i]));
+        }
+    }
+
+    // A chain of child bands follows every row; a hidden child passes the
+    // chain on, and a chain that loops back ends.
+    void childBandsFollowTheirBand()
+    {
+        QByteArray content = layoutTemplate(childBands);
+        content.replace("DataSet=\"frxMainDBDataset\">", "DataSet=\"frxMainDBDataset\" Child=\"Child1\">");
+        const int rowCount = 8;
+        const Prepared prepared = prepareFrom(content, rows(rowCount));
+        QStringList printed;
+        QStringList expected;
+        for (const PreparedPage &page : prepared.report.pages)
+            for (const PlacedBand &band : page.bands)
+                if (band.band->kind == BandKind::MasterData || band.band->kind == BandKind::Child)
+                    for (int i = band.firstItem; i < band.endItem; ++i)
+                        printed.append(page.items[std::size_t(i)].text);
+        for (int i = 1; i <= rowCount; ++i)
+            expected << QString::number(i) << QStringLiteral("Примечание к %1").arg(i) << QStringLiteral("и ещё");
+        QCOMPARE(printed, expected);
+        QVERIFY(prepared.report.pages.size() > 1);
+        const QString pdf = pdfPages(prepared.report).join(QLatin1Char('\n'));
+        QCOMPARE(pdf.count(QStringLiteral("Примечание к ")), rowCount);
+        QCOMPARE(pdf.count(QStringLiteral("и ещё")), rowCount);
+        QVERIFY(!pdf.contains(QStringLiteral("скрыто")));
+    }
+
+    // Every group but the first starts a page of its own, under the headers.
+    void groupStartsNewPage()
+    {
+        const QByteArray content = layoutTemplate(groupOnItsOwnPage);
+        const QList<QPair<QString, int>> groups{{QStringLiteral("101-A391"), 3}, {QStringLiteral("102-A391"), 2},
+                                                {QStringLiteral("103-A391"), 4}};
+        QList<MemoryDataset::Row> dataRows;
+        int serial = 0;
+        for (const auto &[device, count] : groups)
+            for (int i = 0; i < count; ++i)
+                dataRows.append({{QStringLiteral("DeviceID"), device}, {QStringLiteral("SerialNo"), ++serial}});
+        const Prepared prepared = prepareFrom(content, dataRows);
+        QCOMPARE(rowsPerPage(prepared.report), (QList<int>{3, 2, 4}));
+        const QStringList pdf = pdfPages(prepared.report);
+        QCOMPARE(pdf.size(), 3);
+        for (int p = 0; p < 3; ++p) {
+            const PreparedPage &page = prepared.report.pages[std::size_t(p)];
+            const QString title = QStringLiteral("Прибор ") + groups[p].first;
+            QCOMPARE(textsOf(page, BandKind::GroupHeader), QStringList{title});
+            QCOMPARE(textsOf(page, BandKind::ColumnHeader), QStringList{QStringLiteral("Номер")});
+            QVERIFY2(pdf[p].contains(title), qPrintable(pdf[p]));
+            for (int q = 0; q < 3; ++q)
+                if (q != p)
+                    QVERIFY(!pdf[p].contains(QStringLiteral("Прибор ") + groups[q].first));
+        }
     }
 
     // Placed on a fresh page, cut at the paper's edge, instead of asking

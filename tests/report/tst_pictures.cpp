@@ -55,19 +55,38 @@ QByteArray bitmapData(const QColor &colour)
     return propData("TBitmap", littleEndian(quint32(bmp.size())) + bmp);
 }
 
-QImage render(const QByteArray &objects)
+PreparedReport layOut(const QByteArray &objects, std::shared_ptr<ReportTemplate> &source)
 {
     const QByteArray content = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><TfrxReportPage Name=\"Page1\" "
                                "PaperWidth=\"50\" PaperHeight=\"50\" LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" "
                                "BottomMargin=\"0\">"
                                + objects + "</TfrxReportPage></TfrxReport>";
-    std::shared_ptr<ReportTemplate> source = readTemplate(content);
-    const PreparedReport report = layoutReport(source, DatasetList(), {});
+    source = readTemplate(content);
+    return layoutReport(source, DatasetList(), {});
+}
+
+QImage render(const QByteArray &objects)
+{
+    std::shared_ptr<ReportTemplate> source;
+    const PreparedReport report = layOut(objects, source);
     QImage page(189, 189, QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter painter(&page);
     paintPage(painter, report.pages.at(0));
     return page;
+}
+
+// The same page through a PDF, read back at 96 dpi.
+QImage renderThroughPdf(const QByteArray &objects)
+{
+    std::shared_ptr<ReportTemplate> source;
+    const PreparedReport report = layOut(objects, source);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    writePdf(report, pdf);
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
+                                     QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("page"))});
+    return QImage(dir.filePath(QStringLiteral("page.png"))).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -133,18 +152,48 @@ private slots:
         QTest::newRow("diamond")
             << QByteArray("<TfrxShapeView Width=\"100\" Height=\"100\" Shape=\"skDiamond\" Color=\"255\"/>")
             << QList<QPoint>{{50, 50}, {10, 10}} << QList<QColor>{red, white};
+        const QColor blue(0, 0, 255);
+        QTest::newRow("rectangle: the fill inside a wide frame of its own colour")
+            << QByteArray("<TfrxShapeView Left=\"20\" Top=\"20\" Width=\"100\" Height=\"60\" Shape=\"skRectangle\" "
+                          "Fill.BackColor=\"255\" Frame.Color=\"16711680\" Frame.Width=\"4\"/>")
+            << QList<QPoint>{{70, 50}, {20, 50}, {70, 80}, {10, 10}, {126, 50}} << QList<QColor>{red, blue, blue, white, white};
+        // The corners' radius is a tenth of the half side: 8 of 160.
+        QTest::newRow("rounded rectangle: corners cut, less than an ellipse's")
+            << QByteArray("<TfrxShapeView Width=\"160\" Height=\"160\" Shape=\"skRoundRectangle\" Fill.BackColor=\"255\" "
+                          "Frame.Color=\"16711680\"/>")
+            << QList<QPoint>{{80, 80}, {1, 1}, {6, 6}, {153, 153}} << QList<QColor>{red, white, red, red};
+        QTest::newRow("diagonal line takes the frame, never a fill")
+            << QByteArray("<TfrxShapeView Width=\"100\" Height=\"100\" Shape=\"skDiagonal1\" Fill.BackColor=\"16711680\" "
+                          "Frame.Color=\"255\" Frame.Width=\"3\"/>")
+            << QList<QPoint>{{50, 50}, {20, 20}, {80, 80}} << QList<QColor>{red, white, white};
+        QTest::newRow("line object in its frame's colour and width")
+            << QByteArray("<TfrxLineView Left=\"10\" Top=\"40\" Width=\"150\" Height=\"0\" Frame.Typ=\"4\" "
+                          "Frame.Color=\"255\" Frame.Width=\"4\"/>")
+            << QList<QPoint>{{80, 40}, {80, 41}, {80, 46}, {5, 40}} << QList<QColor>{red, red, white, white};
+        QTest::newRow("framed memo: text colour and frame colour apart")
+            << QByteArray("<TfrxMemoView Left=\"10\" Top=\"10\" Width=\"160\" Height=\"160\" Frame.Typ=\"15\" "
+                          "Frame.Color=\"16711680\" Frame.Width=\"4\" Font.Name=\"Arial\" Font.Height=\"-150\" "
+                          "Font.Color=\"255\" HAlign=\"haCenter\" VAlign=\"vaCenter\" Text=\"█\"/>")
+            << QList<QPoint>{{90, 90}, {10, 90}, {90, 10}} << QList<QColor>{red, blue, blue};
     }
     void drawsFillsShapesAndPictures()
     {
         QFETCH(QByteArray, objects);
         QFETCH(QList<QPoint>, probes);
         QFETCH(QList<QColor>, colours);
-        const QImage page = render(objects);
-        for (int i = 0; i < probes.size(); ++i) {
-            const QColor seen = page.pixelColor(probes[i]);
-            QVERIFY2(qAbs(seen.red() - colours[i].red()) + qAbs(seen.green() - colours[i].green())
-                             + qAbs(seen.blue() - colours[i].blue()) < 24,
-                     qPrintable(QStringLiteral("at %1,%2: %3").arg(probes[i].x()).arg(probes[i].y()).arg(seen.name())));
+        // On the screen's painter and in the PDF alike.
+        for (const auto &[output, page] : {std::pair{"painted", render(objects)}, std::pair{"PDF", renderThroughPdf(objects)}}) {
+            QVERIFY2(page.width() >= 189 && page.height() >= 189, output);
+            for (int i = 0; i < probes.size(); ++i) {
+                const QColor seen = page.pixelColor(probes[i]);
+                QVERIFY2(qAbs(seen.red() - colours[i].red()) + qAbs(seen.green() - colours[i].green())
+                                 + qAbs(seen.blue() - colours[i].blue()) < 24,
+                         qPrintable(QStringLiteral("%1 at %2,%3: %4")
+                                        .arg(QLatin1String(output))
+                                        .arg(probes[i].x())
+                                        .arg(probes[i].y())
+                                        .arg(seen.name())));
+            }
         }
     }
 
