@@ -2,13 +2,12 @@
 
 #include "database/ListQuery.h"
 #include "grid/TestGrid.h"
+#include "locations/Locations.h"
 #include "messages/Messages.h"
 #include "preview/ReportPreview.h"
 #include "report/ReportError.h"
 #include "workplace/Session.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
 
@@ -71,14 +70,12 @@ void TMainForm::setUpPrinting()
 
 // The setting "ReportTemplate" names another template than the default one:
 // a shipped one (report-instruments.fr3, the protocol by instrument) or the
-// operator's own; a bare file name is looked for beside the default.
+// operator's own.
 QString TMainForm::chosenTemplate(const QString &defaultPath) const
 {
     const std::unique_ptr<QSettings> settings = openSettings();
-    const QString chosen = settings ? settings->value(QStringLiteral("ReportTemplate")).toString().trimmed() : QString();
-    if (chosen.isEmpty())
-        return defaultPath;
-    return QFileInfo(defaultPath).dir().filePath(chosen);
+    return locations::chosenTemplatePath(
+        settings ? settings->value(QStringLiteral("ReportTemplate")).toString() : QString(), defaultPath);
 }
 
 void TMainForm::PrintBitBtnClick()

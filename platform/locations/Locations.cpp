@@ -67,6 +67,14 @@ QString templatePath()
     return installed;
 }
 
+QString chosenTemplatePath(const QString &setting, const QString &defaultPath)
+{
+    const QString chosen = setting.trimmed();
+    if (chosen.isEmpty())
+        return defaultPath;
+    return QFileInfo(defaultPath).dir().filePath(chosen);
+}
+
 QString transferLogFolder()
 {
     return xdgHome("XDG_STATE_HOME", QStringLiteral(".local/state")) + QLatin1Char('/') + applicationFolder

@@ -24,6 +24,10 @@ QString userDataFolder();
 // $XDG_CONFIG_HOME/promilog, the installed default. When none exists, the
 // installed default's path, so a message names where it was expected.
 QString templatePath();
+// The template the setting "ReportTemplate" names instead of `defaultPath`:
+// a bare file name is looked for beside the default (where the shipped
+// templates lie), a path is taken as it is; an empty setting keeps the default.
+QString chosenTemplatePath(const QString &setting, const QString &defaultPath);
 // $XDG_STATE_HOME/promilog/logs (default ~/.local/state/promilog/logs).
 QString transferLogFolder();
 // The user guide shipped with the program (installed, or generated into the

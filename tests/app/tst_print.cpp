@@ -224,6 +224,29 @@ private slots:
         fixture.verifyRestored(4);
     }
 
+    // The setting ReportTemplate puts the protocol by instrument, shipped
+    // beside the default template, in its place.
+    void settingChoosesTheProtocolByInstrument()
+    {
+        PrintFixture fixture(12);
+        QVERIFY(QFile::copy(testsupport::sourceDir() + QStringLiteral("/platform/report/report-instruments.fr3"),
+                            fixture.dir.filePath(QStringLiteral("report-instruments.fr3"))));
+        fixture.settings()->setValue(QStringLiteral("ReportTemplate"), QStringLiteral("report-instruments.fr3"));
+        QStringList texts;
+        fixture.onShow = [&](const PreparedReport &pages) {
+            for (const PreparedPage &page : pages.pages)
+                for (const PreparedItem &item : page.items)
+                    texts.append(item.text);
+        };
+        QVERIFY(fixture.show());
+        fixture.form->PrintBitBtn->click();
+        QCOMPARE(fixture.shown.times, 1);
+        for (const QString &expected : {QStringLiteral("Протокол по приборам"), QStringLiteral("Прибор № 5-A391"),
+                                        QStringLiteral("Тестов прибора № 5-A391: 12")})
+            QVERIFY2(texts.contains(expected), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY(!texts.contains(QStringLiteral("Протокол результатов тестов")));
+    }
+
     // The preview as the operator sees it from the main window.
     void previewFromTheMainWindow()
     {

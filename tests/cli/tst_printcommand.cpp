@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
@@ -59,6 +60,45 @@ private slots:
         QVERIFY(!sheet.contains(QStringLiteral("11-A391")));
         QVERIFY(sheet.contains(QStringLiteral("<t>03.03.2024 09:00:00</t>")));
         QVERIFY(sheet.contains(QStringLiteral("<t>05.03.2024 09:00:00</t>")));
+    }
+
+    // Without --template the setting ReportTemplate chooses, as in the window:
+    // a bare name beside the default template, or a path.
+    void settingChoosesTheTemplate_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("absent");
+        const QStringList protocol{QStringLiteral("Протокол по приборам"), QStringLiteral("Прибор № 11-A391"),
+                                   QStringLiteral("Тестов прибора № 12-A391: 60"), QStringLiteral("Всего тестов: 120")};
+        QTest::newRow("not set: the default") << QString() << QStringList{QStringLiteral("Протокол результатов тестов")}
+                                              << QStringLiteral("Прибор №");
+        QTest::newRow("the shipped protocol by instrument")
+            << QStringLiteral("report-instruments.fr3") << protocol << QStringLiteral("Протокол результатов тестов");
+        QTest::newRow("a path") << testsupport::sourceDir() + QStringLiteral("/platform/report/report-instruments.fr3")
+                                << protocol << QStringLiteral("Протокол результатов тестов");
+    }
+    void settingChoosesTheTemplate()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, absent);
+        QTemporaryDir config;
+        if (!setting.isEmpty()) {
+            QSettings settings(config.filePath(QStringLiteral("korvel/Promilog.conf")), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("ReportTemplate"), setting);
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        const QString pdf = dir_.filePath(QStringLiteral("chosen.pdf"));
+        const Outcome outcome = testsupport::runProgram(
+            testsupport::binDir() + QStringLiteral("/promilog-cli"),
+            {QStringLiteral("print"), QStringLiteral("--db"), db_, QStringLiteral("--pdf"), pdf}, 120000, environment);
+        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+        const QString text = QString::fromUtf8(reportfixtures::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+        for (const QString &wanted : expected)
+            QVERIFY2(text.contains(wanted), qPrintable(wanted));
+        QVERIFY(!text.contains(absent));
     }
 
     void refusals_data()

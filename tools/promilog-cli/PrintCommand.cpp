@@ -13,6 +13,7 @@
 #include "FilterOptions.h"
 
 #include <QCommandLineParser>
+#include <QSettings>
 #include <QTextStream>
 
 namespace {
@@ -48,8 +49,13 @@ int printCommand(const QStringList &args)
     }
 
     try {
+        // Without --template, the one the window prints with.
+        const QSettings settings(QStringLiteral("korvel"), QStringLiteral("Promilog"));
         const QString templatePath
-            = parser.isSet(templateOption) ? parser.value(templateOption) : locations::templatePath();
+            = parser.isSet(templateOption)
+                  ? parser.value(templateOption)
+                  : locations::chosenTemplatePath(settings.value(QStringLiteral("ReportTemplate")).toString(),
+                                                  locations::templatePath());
         workplace::Session session(dbOption.path(parser));
         Report &report = session.report();
         if (!report.loadFromFile(templatePath)) {
