@@ -2,7 +2,7 @@
 
 #include "app/StatisticsCharts.h"
 #include "app/StatisticsPrintout.h"
-#include "app/StatisticsSettings.h"
+#include "statistics/StatisticsSettings.h"
 #include "database/ListStatement.h"
 #include "statistics/AlcoholHistogram.h"
 #include "statistics/DeviceStatistics.h"

@@ -1,4 +1,4 @@
-#include "app/StatisticsSettings.h"
+#include "statistics/StatisticsSettings.h"
 #include "app/Statisticsunit.h"
 #include "app/StatusPanels.h"
 #include "database/Database.h"

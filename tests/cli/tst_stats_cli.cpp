@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 
 class TestStatsCli : public QObject {
@@ -14,6 +15,8 @@ private slots:
     void jsonFollowsTheFilter_data();
     void jsonFollowsTheFilter();
     void tableByDefault();
+    void overdueCheckIsMarked_data();
+    void overdueCheckIsMarked();
     void refusesBadInput_data();
     void refusesBadInput();
 
@@ -21,13 +24,17 @@ private:
     using Run = testsupport::ProgramRun;
     Run cli(const QStringList &args);
     QJsonArray json(const QStringList &filterArgs);
+    // The operator's settings the program reads: none unless a test writes them.
+    QString settingsFile() const { return dir_.filePath(QStringLiteral("config/korvel/Promilog.conf")); }
     QTemporaryDir dir_;
     QString db_;
 };
 
 TestStatsCli::Run TestStatsCli::cli(const QStringList &args)
 {
-    return testsupport::runProgram(testsupport::binDir() + QStringLiteral("/promilog-cli"), args);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    return testsupport::runProgram(testsupport::binDir() + QStringLiteral("/promilog-cli"), args, 60000, environment);
 }
 
 QJsonArray TestStatsCli::json(const QStringList &filterArgs)
@@ -110,10 +117,13 @@ void TestStatsCli::jsonFollowsTheFilter()
 
 void TestStatsCli::tableByDefault()
 {
+    QFile::remove(settingsFile());
     const Run run = cli({QStringLiteral("stats"), QStringLiteral("--db"), db_});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 5); // header, three instruments, the total
+    // Header, three instruments, the total; the fixture's checks are years
+    // old, so the line saying what their mark means.
+    QCOMPARE(lines.size(), 6);
     QVERIFY(lines[0].startsWith(QStringLiteral("Прибор")));
     QVERIFY(lines[0].contains(QStringLiteral("попытки выдоха")));
     QCOMPARE(lines[1].split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, 10),
@@ -121,6 +131,47 @@ void TestStatsCli::tableByDefault()
     QVERIFY(lines[1].contains(QStringLiteral("66,7 %")));
     QVERIFY(lines[4].startsWith(QStringLiteral("Итого")));
     QCOMPARE(lines[4].split(QLatin1Char(' '), Qt::SkipEmptyParts).at(1), QStringLiteral("16"));
+    QCOMPARE(lines[5], QStringLiteral("! поверка просрочена: ей больше 365 дн."));
+}
+
+// The limit comes from the settings the window keeps; a check exactly as old
+// as the limit is still in time. The days count to today, so the limits are
+// set from today's age of the fixture's checks.
+void TestStatsCli::overdueCheckIsMarked_data()
+{
+    QTest::addColumn<int>("limitBelowAge"); // the limit is the first check's age minus this
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("at the limit") << 0 << QStringList{};
+    QTest::newRow("one day past it") << 1 << QStringList{QStringLiteral("100-A391")};
+    QTest::newRow("both past it") << 30 << QStringList{QStringLiteral("100-A391"), QStringLiteral("200-A391")};
+}
+
+void TestStatsCli::overdueCheckIsMarked()
+{
+    QFETCH(int, limitBelowAge);
+    QFETCH(QStringList, marked);
+    // The last checks of 100-A391 and 200-A391 are a week apart; 300-A391 has none.
+    const qint64 age = QDate(2016, 5, 13).daysTo(QDate::currentDate());
+    const int limit = int(age) - limitBelowAge;
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Statistics/CheckLimitDays"), QString::number(limit));
+    }
+    const Run run = cli({QStringLiteral("stats"), QStringLiteral("--db"), db_});
+    QFile::remove(settingsFile());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList seen;
+    for (const QString &line : lines.mid(1, 3)) {
+        const QStringList cells = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (cells.last().endsWith(QLatin1Char('!')))
+            seen.append(cells.first());
+    }
+    QCOMPARE(seen, marked);
+    const QString legend = QStringLiteral("! поверка просрочена: ей больше %1 дн.").arg(limit);
+    QCOMPARE(lines.last() == legend, !marked.isEmpty());
+    QCOMPARE(lines.size(), marked.isEmpty() ? 5 : 6);
 }
 
 void TestStatsCli::refusesBadInput_data()

@@ -9,10 +9,12 @@
 #include "statistics/CalibrationChecks.h"
 #include "statistics/DeviceStatistics.h"
 #include "statistics/StatisticsJson.h"
+#include "statistics/StatisticsSettings.h"
 #include "statistics/StatisticsTable.h"
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
+#include <QSettings>
 #include <QTextStream>
 
 namespace {
@@ -20,26 +22,33 @@ namespace {
 const QString Usage = QStringLiteral("Использование: promilog-cli stats [--db FILE] [--device ID] "
                                      "[--from YYYY-MM-DD --to YYYY-MM-DD] [--json]\n");
 
-// Columns padded to their widest cell, two blanks apart.
-void writeTable(QTextStream &out, const statistics::StatisticsTable &table)
+// Columns padded to their widest cell, two blanks apart. A check older than
+// the limit is marked with "!" after its days, as the window shows it in red,
+// and a line under the table says what the mark means.
+void writeTable(QTextStream &out, const statistics::StatisticsTable &table, int limitDays)
 {
-    QList<QStringList> lines{table.header};
-    for (const auto &row : table.rows) {
-        QStringList texts;
-        for (const statistics::StatisticsCell &cell : row)
-            texts.append(cell.text);
-        lines.append(texts);
-    }
+    QList<QList<statistics::StatisticsCell>> lines{{}};
+    for (const QString &title : table.header)
+        lines.front().append({title, std::nullopt, false});
+    lines += table.rows;
     QList<qsizetype> widths(table.header.size(), 0);
-    for (const QStringList &line : std::as_const(lines))
-        for (qsizetype c = 0; c < line.size(); ++c)
-            widths[c] = std::max(widths[c], line[c].size());
-    for (const QStringList &line : std::as_const(lines)) {
-        QString text;
-        for (qsizetype c = 0; c < line.size(); ++c)
-            text += (c == 0 ? line[c].leftJustified(widths[c]) : QStringLiteral("  ") + line[c].rightJustified(widths[c]));
+    QList<bool> marked(table.header.size(), false);
+    for (const auto &line : std::as_const(lines))
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            widths[c] = std::max(widths[c], line[c].text.size());
+            marked[c] = marked[c] || line[c].overdue;
+        }
+    for (const auto &line : std::as_const(lines)) {
+        QString text = line.front().text.leftJustified(widths.front());
+        for (qsizetype c = 1; c < line.size(); ++c) {
+            text += QStringLiteral("  ") + line[c].text.rightJustified(widths[c]);
+            if (marked[c])
+                text += line[c].overdue ? QLatin1Char('!') : QLatin1Char(' ');
+        }
         out << text.trimmed() << '\n';
     }
+    if (marked.contains(true))
+        out << QStringLiteral("! поверка просрочена: ей больше %1 дн.\n").arg(limitDays);
 }
 
 } // namespace
@@ -67,10 +76,13 @@ int statsCommand(const QStringList &args)
         ScratchQuery query(database);
         const QList<statistics::DeviceStatistics> devices = statistics::deviceStatistics(query, filter);
         QTextStream out(stdout);
-        if (parser.isSet(jsonOption))
+        if (parser.isSet(jsonOption)) {
             out << QJsonDocument(statistics::statisticsJson(devices)).toJson(QJsonDocument::Indented);
-        else
-            writeTable(out, statistics::statisticsTable(devices, QDate::currentDate(), statistics::defaultCheckLimitDays));
+        } else {
+            const QSettings stored(QStringLiteral("korvel"), QStringLiteral("Promilog"));
+            const int limitDays = StatisticsSettings::load(&stored).checkLimitDays;
+            writeTable(out, statistics::statisticsTable(devices, QDate::currentDate(), limitDays), limitDays);
+        }
     } catch (const DatabaseError &e) {
         err << e.message() << '\n';
         return 1;

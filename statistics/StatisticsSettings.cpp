@@ -1,4 +1,4 @@
-#include "app/StatisticsSettings.h"
+#include "statistics/StatisticsSettings.h"
 
 #include "statistics/AlcoholHistogram.h"
 
@@ -10,7 +10,7 @@ const QString limitKey = QStringLiteral("Statistics/CheckLimitDays");
 const QString referenceKey = QStringLiteral("Statistics/CheckReference");
 const QString toleranceKey = QStringLiteral("Statistics/CheckTolerance");
 
-std::optional<double> readValue(QSettings *settings, const QString &key)
+std::optional<double> readValue(const QSettings *settings, const QString &key)
 {
     return statistics::alcoholValue(settings->value(key).toString());
 }
@@ -22,7 +22,7 @@ QString valueText(const std::optional<double> &value)
 
 } // namespace
 
-StatisticsSettings StatisticsSettings::load(QSettings *settings)
+StatisticsSettings StatisticsSettings::load(const QSettings *settings)
 {
     StatisticsSettings loaded;
     if (!settings)
