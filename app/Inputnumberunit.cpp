@@ -1,5 +1,6 @@
 #include "app/Inputnumberunit.h"
 
+#include "app/FontFit.h"
 #include "app/IcoImageList.h"
 #include "grid/DesignFont.h"
 
@@ -13,9 +14,17 @@ TInputNumberForm::TInputNumberForm(QWidget *parent)
 {
     setFont(designFont());
     setWindowTitle(QStringLiteral("Номер прибора"));
-    setFixedSize(194, 40);
-    MaskEdit1->setGeometry(8, 8, 68, 21);
-    Button1->setGeometry(94, 7, 87, 25);
+    fontfit::keepArranged(this, [this] {
+        // As designed: the field at 8,8, the button 18 to its right, 13 to
+        // spare beside the button; each as large as its text needs.
+        const int fieldWidth = std::max(68, fontfit::fieldWidth(MaskEdit1, QStringLiteral("99999-A391")));
+        const int fieldHeight = fontfit::fieldHeight(MaskEdit1, 21);
+        const int buttonHeight = std::max(25, Button1->sizeHint().height());
+        MaskEdit1->setGeometry(8, 8, fieldWidth, fieldHeight);
+        Button1->setGeometry(8 + fieldWidth + 18, 7, std::max(87, Button1->sizeHint().width()), buttonHeight);
+        setFixedSize(std::max({194, Button1->x() + Button1->width() + 13, fontfit::captionWidth(this)}),
+                     std::max(40, 7 + std::max(buttonHeight, fieldHeight + 1) + 8));
+    });
     Button1->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     setTabOrder(MaskEdit1, Button1);

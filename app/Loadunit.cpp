@@ -1,6 +1,7 @@
 #include "app/Loadunit.h"
 
 #include "app/Guarded.h"
+#include "app/FontFit.h"
 #include "app/IcoImageList.h"
 #include "database/DatabaseError.h"
 #include "database/TestStore.h"
@@ -35,19 +36,56 @@ constexpr int MaxLoadingCount = 3000;
 constexpr int PaintIntervalMs = 50;
 const QString LinkCaption = QStringLiteral("Ostrel!");
 
-QLabel *label(const QString &text, QWidget *parent, const QRect &geometry)
+QLabel *staticText(const QString &text, QWidget *parent)
 {
     auto *widget = new QLabel(text, parent);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QLabel *staticText(const QString &text, QWidget *parent, const QRect &geometry)
-{
-    auto *widget = label(text, parent, geometry);
     widget->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     widget->setAlignment(Qt::AlignCenter);
     return widget;
+}
+
+int rightOf(const QWidget *widget)
+{
+    return widget->x() + widget->width();
+}
+
+// Two rows of label and field on the left (instrument number, count loaded),
+// two on the right (port, count to load), the bar and the button below, as
+// designed; each control as large as its content needs in the window's font,
+// at least its design size, the right-hand pair moved along when the
+// left-hand one grows.
+void arrangeForFont(TLoadForm &form)
+{
+    const int fieldHeight = fontfit::fieldHeight(form.ComPortComboBox, 21);
+    const int staticHeight = std::max(17, form.IDStaticText->sizeHint().height());
+    const int labelHeight = std::max(13, form.IDLabel->sizeHint().height());
+    const int secondRow = std::max(26, 2 + fieldHeight + 3);
+
+    const int labelWidth = std::max({60, form.IDLabel->sizeHint().width(), form.RecordsCountLabel->sizeHint().width()});
+    form.IDLabel->setGeometry(5, 8, labelWidth, labelHeight);
+    form.RecordsCountLabel->setGeometry(5, secondRow + 5, labelWidth, labelHeight);
+    const int staticLeft = std::max(82, rightOf(form.IDLabel) + 4);
+    const int staticWidth = std::max({60, fontfit::fieldWidth(form.IDStaticText, QStringLiteral("99999-A391")),
+                                      fontfit::fieldWidth(form.RecordsCountStaticText, QStringLiteral("3000"))});
+    form.IDStaticText->setGeometry(staticLeft, 4, staticWidth, staticHeight);
+    form.RecordsCountStaticText->setGeometry(staticLeft, secondRow + 2, staticWidth, staticHeight);
+
+    const int shift = std::max(0, rightOf(form.IDStaticText) - 142);
+    form.ComPortLabel->setGeometry(177 + shift, 8, std::max(28, form.ComPortLabel->sizeHint().width()), labelHeight);
+    form.LoadingCountLabel->setGeometry(175 + shift, secondRow + 5,
+                                        std::max(30, form.LoadingCountLabel->sizeHint().width()), labelHeight);
+    const int fieldLeft = std::max({218 + shift, rightOf(form.ComPortLabel) + 4, rightOf(form.LoadingCountLabel) + 4});
+    const int fieldWidth = std::max({63, fontfit::fieldWidth(form.ComPortComboBox, QStringLiteral("ttyUSB10")),
+                                     fontfit::fieldWidth(form.LoadingCountEdit, QStringLiteral("3000"))});
+    form.ComPortComboBox->setGeometry(fieldLeft, 2, fieldWidth, fieldHeight);
+    form.LoadingCountEdit->setGeometry(fieldLeft, secondRow, fieldWidth, fieldHeight);
+
+    const int width = std::max({289, rightOf(form.ComPortComboBox) + 8, fontfit::captionWidth(&form)});
+    const int barTop = std::max(53, secondRow + fieldHeight + 6);
+    form.LoadProgressBar->setGeometry(3, barTop, width - 11, 17);
+    const QSize button(std::max(97, form.LoadBitBtn->sizeHint().width()), std::max(30, form.LoadBitBtn->sizeHint().height()));
+    form.LoadBitBtn->setGeometry((width - button.width()) / 2 + 4, barTop + 22, button.width(), button.height());
+    form.setFixedSize(width, std::max(113, form.LoadBitBtn->y() + button.height() + 8));
 }
 
 int decimalOr(const QString &text, int fallback)
@@ -112,13 +150,13 @@ private:
 
 TLoadForm::TLoadForm(workplace::Session &session, SettingsFactory settings, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      IDLabel(label(QStringLiteral("Зав. номер:"), this, {5, 8, 60, 13})),
-      IDStaticText(staticText(QStringLiteral("---"), this, {82, 4, 60, 17})),
-      RecordsCountLabel(label(QStringLiteral("Загружено:"), this, {5, 31, 58, 13})),
-      RecordsCountStaticText(staticText(QStringLiteral("0"), this, {82, 28, 60, 17})),
-      ComPortLabel(label(QStringLiteral("Порт:"), this, {177, 8, 28, 13})),
+      IDLabel(new QLabel(QStringLiteral("Зав. номер:"), this)),
+      IDStaticText(staticText(QStringLiteral("---"), this)),
+      RecordsCountLabel(new QLabel(QStringLiteral("Загружено:"), this)),
+      RecordsCountStaticText(staticText(QStringLiteral("0"), this)),
+      ComPortLabel(new QLabel(QStringLiteral("Порт:"), this)),
       ComPortComboBox(new QComboBox(this)),
-      LoadingCountLabel(label(QStringLiteral("Загр.:"), this, {175, 31, 30, 13})),
+      LoadingCountLabel(new QLabel(QStringLiteral("Загр.:"), this)),
       LoadingCountEdit(new QLineEdit(QStringLiteral("3000"), this)),
       LoadProgressBar(new QProgressBar(this)),
       LoadBitBtn(new QPushButton(icoImage(0), QStringLiteral("Загрузить"), this)),
@@ -127,21 +165,17 @@ TLoadForm::TLoadForm(workplace::Session &session, SettingsFactory settings, QWid
 {
     setFont(designFont());
     setWindowTitle(QStringLiteral("Загрузка данных"));
-    setFixedSize(289, 113);
     LoadingComPort.setPortName(QStringLiteral("COM1"));
 
-    ComPortComboBox->setGeometry(218, 2, 63, 21);
     ComPortComboBox->setEditable(false);
-    LoadingCountEdit->setGeometry(218, 26, 63, 21);
     LoadingCountEdit->setMaxLength(4);
     LoadingCountEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), LoadingCountEdit));
-    LoadProgressBar->setGeometry(3, 53, 278, 17);
     LoadProgressBar->setTextVisible(false);
     LoadProgressBar->setRange(0, 100);
     LoadProgressBar->setValue(0);
-    LoadBitBtn->setGeometry(100, 75, 97, 30);
     LoadBitBtn->setIconSize({16, 16});
+    fontfit::keepArranged(this, [this] { arrangeForFont(*this); });
     LoadBitBtn->setAutoDefault(false);
 
     IDStaticText->setFocusPolicy(Qt::TabFocus);

@@ -1,6 +1,7 @@
 #include "app/DatePicker.h"
 #include "app/IcoImageList.h"
 #include "app/Mainunit.h"
+#include "app/FontFit.h"
 #include "app/StatusPanels.h"
 #include "grid/DesignFont.h"
 #include "grid/TestGrid.h"
@@ -31,13 +32,59 @@ QToolButton *speedButton(const QString &hint, int image, QWidget *parent, const 
     return button;
 }
 
+const QSize DesignClientSize(624, 442);
+const QSize DesignMinimumSize(640, 480);
+const QString WidestDeviceNumber = QStringLiteral("99999-A391");
+const QString WidestDate = QStringLiteral("06.12.2026");
+
+int rightOf(const QWidget *widget)
+{
+    return widget->x() + widget->width();
+}
+
+// The filter row left to right as designed, each control as wide as its
+// content needs in the window's font and at least its design width, the
+// gaps between them as designed. The grid and the filter row decide how
+// narrow the window may become.
+void arrangeForFont(TMainForm &window)
+{
+    const int fieldHeight = fontfit::fieldHeight(window.DeviceComboBox, 21);
+    const int groupTop = std::max(16, fontfit::groupTitleHeight(window.DeviceGroupBox) + 2);
+    const int groupHeight = std::max(44, groupTop + std::max(fieldHeight, 24) + 4);
+    const int filterTop = std::max(12, fontfit::groupTitleHeight(window.FilterGroupBox));
+    window.FilterGroupBox->setFixedHeight(std::max(58, filterTop + groupHeight + 2));
+
+    const int comboWidth = std::max(88, fontfit::fieldWidth(window.DeviceComboBox, WidestDeviceNumber));
+    window.DeviceComboBox->setGeometry(9, groupTop, comboWidth, fieldHeight);
+    window.NumberSpeedButton->setGeometry(rightOf(window.DeviceComboBox) + 3, groupTop - 1, 23, std::max(22, fieldHeight + 1));
+    window.DeviceGroupBox->setGeometry(4, filterTop, std::max(129, rightOf(window.NumberSpeedButton) + 6), groupHeight);
+
+    const int pickerWidth = std::max(81, fontfit::fieldWidth(window.DateTimePicker1, WidestDate));
+    const int labelTop = groupTop + (fieldHeight - window.FromLabel->sizeHint().height()) / 2;
+    window.FromLabel->setGeometry(QRect(QPoint(2, labelTop), window.FromLabel->sizeHint()));
+    window.DateTimePicker1->setGeometry(std::max(20, rightOf(window.FromLabel) + 2), groupTop, pickerWidth, fieldHeight);
+    window.ToLabel->setGeometry(QRect(QPoint(rightOf(window.DateTimePicker1) + 3, labelTop), window.ToLabel->sizeHint()));
+    window.DateTimePicker2->setGeometry(std::max(window.ToLabel->x() + 16, rightOf(window.ToLabel) + 2), groupTop,
+                                        pickerWidth, fieldHeight);
+    window.FilterSpeedButton->setGeometry(rightOf(window.DateTimePicker2) + 6, groupTop, 23, std::max(24, fieldHeight));
+    window.DateGroupBox->setGeometry(rightOf(window.DeviceGroupBox), filterTop,
+                                     std::max(245, rightOf(window.FilterSpeedButton) + 15), groupHeight);
+
+    const int findWidth = std::max(82, window.FindButton->sizeHint().width());
+    const int findHeight = std::max(25, window.FindButton->sizeHint().height());
+    window.FindButton->setGeometry(rightOf(window.DateGroupBox) + 9, filterTop + groupTop - 2, findWidth, findHeight);
+
+    const int mainPanelNeeds = std::max(rightOf(window.FindButton) + 8, window.TestsDBGridEh->widthShowingAllColumns());
+    const QSize minimum(std::max(DesignMinimumSize.width(), mainPanelNeeds + window.RightPanel->width()),
+                        DesignMinimumSize.height());
+    window.setMinimumSize(minimum);
+}
+
 } // namespace
 
 void TMainForm::buildLayout()
 {
     setFont(designFont());
-    setMinimumSize(640, 480);
-    resize(624, 442);
 
     auto *frame = new QHBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
@@ -71,33 +118,24 @@ void TMainForm::buildLayout()
     main->setSpacing(0);
 
     FilterGroupBox = new QGroupBox(QStringLiteral("Фильтр:"), MainPanel);
-    FilterGroupBox->setFixedHeight(58);
 
     DeviceGroupBox = new QGroupBox(QStringLiteral("Прибор:"), FilterGroupBox);
-    DeviceGroupBox->setGeometry(4, 12, 129, 44);
     DeviceComboBox = new QComboBox(DeviceGroupBox);
-    DeviceComboBox->setGeometry(9, 16, 88, 21);
     DeviceComboBox->addItem(QStringLiteral("Все"));
     DeviceComboBox->setCurrentIndex(0);
     DeviceComboBox->installEventFilter(this);
-    NumberSpeedButton = speedButton(QStringLiteral("Ввести номер"), 6, DeviceGroupBox, {100, 15, 23, 22});
+    NumberSpeedButton = speedButton(QStringLiteral("Ввести номер"), 6, DeviceGroupBox, {});
 
     DateGroupBox = new QGroupBox(QStringLiteral("Дата:"), FilterGroupBox);
-    DateGroupBox->setGeometry(133, 12, 245, 44);
     FromLabel = new QLabel(QStringLiteral("От:"), DateGroupBox);
-    FromLabel->move(2, 20);
     DateTimePicker1 = new DatePicker(DateGroupBox);
-    DateTimePicker1->setGeometry(20, 16, 81, 21);
     ToLabel = new QLabel(QStringLiteral("до:"), DateGroupBox);
-    ToLabel->move(104, 20);
     DateTimePicker2 = new DatePicker(DateGroupBox);
-    DateTimePicker2->setGeometry(120, 16, 81, 21);
-    FilterSpeedButton = speedButton(QStringLiteral("Показаны записи за выбранный промежуток"), 7, DateGroupBox,
-                                    {207, 16, 23, 24});
+    FilterSpeedButton = speedButton(QStringLiteral("Показаны записи за выбранный промежуток"), 7, DateGroupBox, {});
     FilterSpeedButton->setCheckable(true);
     FilterSpeedButton->setAutoRaise(true);
 
-    FindButton = glyphButton(QStringLiteral("Поиск"), 2, FilterGroupBox, {387, 26, 82, 25});
+    FindButton = glyphButton(QStringLiteral("Поиск"), 2, FilterGroupBox, {});
 
     TestsDBGridEh = new TestGrid(MainPanel);
     InfoStatusBar = new StatusPanels(MainPanel);
@@ -105,4 +143,7 @@ void TMainForm::buildLayout()
     main->addWidget(FilterGroupBox);
     main->addWidget(TestsDBGridEh, 1);
     main->addWidget(InfoStatusBar);
+
+    fontfit::keepArranged(this, [this] { arrangeForFont(*this); });
+    resize(DesignClientSize.expandedTo(minimumSize()));
 }

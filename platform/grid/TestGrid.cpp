@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QProgressDialog>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStyledItemDelegate>
 
@@ -134,6 +135,15 @@ void TestGrid::changeEvent(QEvent *event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         fitToFont();
+}
+
+int TestGrid::widthShowingAllColumns() const
+{
+    int width = 2 * frameWidth() + indicator_->sizeHint().width()
+                + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    for (int column = 0; column < gridcolumns::Count; ++column)
+        width += columnWidth(column);
+    return width;
 }
 
 void TestGrid::setQuery(ListQuery *query)

@@ -59,6 +59,9 @@ public:
     // Everything of the layout is stored; only column order and widths are
     // read back, a sort marker is not.
     void saveLayout(QSettings &settings, const QString &group) const;
+    // How wide the grid must be to show every column without a horizontal
+    // scroll bar, a vertical one included.
+    int widthShowingAllColumns() const;
     void restoreLayout(QSettings &settings, const QString &group);
 
 signals:
