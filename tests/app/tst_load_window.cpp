@@ -129,7 +129,13 @@ private slots:
             {"LoadProgressBar", load_->LoadProgressBar}, {"LoadBitBtn", load_->LoadBitBtn}};
         QWidget *widget = controls.value(control);
         QVERIFY(widget);
-        QTEST(widget->geometry(), "geometry");
+        QFETCH(QRect, geometry);
+        const QString beyond = testsupport::beyondDesign(widget->geometry(), geometry);
+        QVERIFY2(beyond.isEmpty(), qPrintable(beyond));
+        QVERIFY(load_->rect().contains(widget->geometry()));
+        for (QWidget *other : controls)
+            QVERIFY2(other == widget || !other->geometry().intersects(widget->geometry()),
+                     qPrintable(other->objectName()));
         QString text;
         if (auto *label = qobject_cast<QLabel *>(widget))
             text = label->text();
@@ -138,7 +144,8 @@ private slots:
         else if (auto *button = qobject_cast<QPushButton *>(widget))
             text = button->text();
         QTEST(text, "text");
-        QCOMPARE(load_->size(), QSize(289, 113));
+        QVERIFY2(load_->width() >= 289 && load_->height() >= 113,
+                 qPrintable(QStringLiteral("%1x%2").arg(load_->width()).arg(load_->height())));
         QCOMPARE(load_->LoadingCountEdit->maxLength(), 4);
         QCOMPARE(load_->LoadProgressBar->value(), 0);
         QCOMPARE(load_->windowTitle(), QStringLiteral("Загрузка данных"));

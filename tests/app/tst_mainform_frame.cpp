@@ -68,7 +68,8 @@ void TestMainFormFrame::layoutAndCaptions()
     MainFormFixture fixture;
     TMainForm &main = fixture.window();
     QCOMPARE(main.windowTitle(), QStringLiteral("Промилог 1.05"));
-    QCOMPARE(main.minimumSize(), QSize(640, 480));
+    QVERIFY2(main.minimumWidth() >= 640 && main.minimumHeight() >= 480,
+             qPrintable(QStringLiteral("%1x%2").arg(main.minimumWidth()).arg(main.minimumHeight())));
     QCOMPARE(main.RightPanel->width(), 130);
     QCOMPARE(main.DataBaseGroupBox->title(), QStringLiteral("База данных"));
     QCOMPARE(main.DataBaseGroupBox->geometry(), QRect(0, 0, 130, 176));
@@ -81,13 +82,22 @@ void TestMainFormFrame::layoutAndCaptions()
     };
     for (const auto &[button, caption, geometry] : buttons) {
         QCOMPARE(button->text(), caption);
-        QCOMPARE(button->geometry(), geometry);
+        const QString beyond = testsupport::beyondDesign(button->geometry(), geometry);
+        QVERIFY2(beyond.isEmpty(), qPrintable(caption + QLatin1Char(' ') + beyond));
     }
     QCOMPARE(main.CloseBitBtn->text(), QStringLiteral("Выход"));
     QCOMPARE(main.FilterGroupBox->title(), QStringLiteral("Фильтр:"));
-    QCOMPARE(main.FilterGroupBox->height(), 58);
-    QCOMPARE(main.DeviceGroupBox->geometry(), QRect(4, 12, 129, 44));
-    QCOMPARE(main.DateGroupBox->geometry(), QRect(133, 12, 245, 44));
+    QVERIFY(main.FilterGroupBox->height() >= 58);
+    const QList<std::pair<QGroupBox *, QRect>> groups = {
+        {main.DeviceGroupBox, {4, 12, 129, 44}},
+        {main.DateGroupBox, {133, 12, 245, 44}},
+    };
+    for (const auto &[group, design] : groups) {
+        const QString beyond = testsupport::beyondDesign(group->geometry(), design);
+        QVERIFY2(beyond.isEmpty(), qPrintable(group->objectName() + QLatin1Char(' ') + beyond));
+    }
+    QVERIFY(main.DeviceGroupBox->geometry().right() < main.DateGroupBox->geometry().left());
+    QVERIFY(main.DateGroupBox->geometry().right() < main.FindButton->geometry().left());
     QCOMPARE(main.NumberSpeedButton->toolTip(), QStringLiteral("Ввести номер"));
     QCOMPARE(main.FromLabel->text(), QStringLiteral("От:"));
     QCOMPARE(main.ToLabel->text(), QStringLiteral("до:"));

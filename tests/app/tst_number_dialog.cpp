@@ -189,9 +189,18 @@ void TestNumberDialog::dialogLayout()
 {
     TInputNumberForm dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Номер прибора"));
-    QCOMPARE(dialog.size(), QSize(194, 40));
-    QCOMPARE(dialog.MaskEdit1->geometry(), QRect(8, 8, 68, 21));
-    QCOMPARE(dialog.Button1->geometry(), QRect(94, 7, 87, 25));
+    QVERIFY2(dialog.width() >= 194 && dialog.height() >= 40,
+             qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
+    const QList<std::pair<QWidget *, QRect>> controls = {
+        {dialog.MaskEdit1, {8, 8, 68, 21}},
+        {dialog.Button1, {94, 7, 87, 25}},
+    };
+    for (const auto &[control, design] : controls) {
+        const QString beyond = testsupport::beyondDesign(control->geometry(), design);
+        QVERIFY2(beyond.isEmpty(), qPrintable(control->objectName() + QLatin1Char(' ') + beyond));
+        QVERIFY(dialog.rect().contains(control->geometry()));
+    }
+    QVERIFY(dialog.MaskEdit1->geometry().right() < dialog.Button1->geometry().left());
     QCOMPARE(dialog.Button1->text(), QStringLiteral("ОК"));
     QCOMPARE(dialog.MaskEdit1->text(), QStringLiteral("     -A391"));
     QCOMPARE(dialog.MaskEdit1->maxLength(), 10);

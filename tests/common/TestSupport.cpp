@@ -45,6 +45,20 @@ QList<int> range(int first, int last)
     return numbers;
 }
 
+QString beyondDesign(const QRect &actual, const QRect &design)
+{
+    QStringList broken;
+    if (actual.x() < design.x() || actual.y() < design.y())
+        broken << QStringLiteral("moved up or left of %1,%2").arg(design.x()).arg(design.y());
+    if (actual.width() < design.width() || actual.height() < design.height())
+        broken << QStringLiteral("smaller than %1x%2").arg(design.width()).arg(design.height());
+    if (broken.isEmpty())
+        return {};
+    return QStringLiteral("%1,%2 %3x%4 is ")
+               .arg(actual.x()).arg(actual.y()).arg(actual.width()).arg(actual.height())
+           + broken.join(QStringLiteral(" and "));
+}
+
 MessageRecorder::MessageRecorder()
     : scope_([this](const messages::Message &message) {
           messages_.append(message);

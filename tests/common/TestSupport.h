@@ -3,6 +3,7 @@
 #include "messages/Messages.h"
 
 #include <QList>
+#include <QRect>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QtTest>
@@ -17,6 +18,11 @@ QString fixturesDir();
 
 // The numbers first to last, for comparing lists of test numbers.
 QList<int> range(int first, int last);
+
+// Windows grow from their design size to fit the font in use: a control keeps
+// its design place or lies right of and below it, and is never smaller than
+// its design size. Empty when `actual` does that, else what it breaks.
+QString beyondDesign(const QRect &actual, const QRect &design);
 
 // Records every message box the code under test raises and answers it from a
 // queue (Yes/Ok when the queue is empty).
