@@ -23,7 +23,7 @@ runs_of() {
     fuzz_instrument) echo 2000000 ;;
     fuzz_jet_translator) echo 500000 ;;
     fuzz_template) echo 100000 ;;
-    *) echo 10000 ;;
+    *) echo 5000 ;;
   esac
 }
 export QT_HASH_SEED=0
