@@ -1,5 +1,7 @@
 #include "app/DatePicker.h"
 
+#include "clock/WallClock.h"
+
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QLocale>
@@ -8,7 +10,7 @@ DatePicker::DatePicker(QWidget *parent)
     : QDateEdit(parent)
 {
     setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    setDisplayFormat(WallClock::shownDateFormat());
     // Month and weekday names follow the locale, which stays the system's for
     // number and date formats; the calendar speaks the program's language.
     calendarWidget()->setLocale(QLocale(QLocale::Russian, QLocale::Russia));

@@ -1,5 +1,7 @@
 #include "app/RestoreForm.h"
 
+#include "clock/WallClock.h"
+
 #include "backup/CopyCheck.h"
 
 #include <QDir>
@@ -133,7 +135,7 @@ void TRestoreForm::listCopies()
     CopiesTable->setRowCount(int(copies_.size()));
     for (int row = 0; row < copies_.size(); ++row) {
         const backup::StoredCopy &copy = copies_[row];
-        const QString texts[ColumnCount] = {copy.name.taken.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+        const QString texts[ColumnCount] = {WallClock::fromDateTime(copy.name.taken).toShownText(),
                                             copyKindText(copy.name.kind), QStringLiteral("…"), QString()};
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QTableWidgetItem(texts[column]);

@@ -1,5 +1,7 @@
 #include "app/StatisticsCharts.h"
 
+#include "clock/WallClock.h"
+
 #include "statistics/ResultClasses.h"
 
 #include <QtCharts/QBarCategoryAxis>
@@ -214,7 +216,7 @@ QChart *calibrationChart(const QString &deviceId, const QList<statistics::Calibr
     }
 
     auto *time = new QDateTimeAxis;
-    time->setFormat(QStringLiteral("dd.MM.yyyy"));
+    time->setFormat(WallClock::shownDateFormat());
     time->setTickCount(6);
     time->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
     auto *values = new QValueAxis;

@@ -1,5 +1,7 @@
 #include "app/Statisticsunit.h"
 
+#include "clock/WallClock.h"
+
 #include "app/Guarded.h"
 #include "database/ScratchQuery.h"
 #include "report/PdfOutput.h"
@@ -170,8 +172,8 @@ void TStatisticsForm::connectHandlers()
 QString TStatisticsForm::describe(const FilterState &filter)
 {
     const QString device = filter.deviceIndex == 0 ? QStringLiteral("Все") : filter.deviceText;
-    const QString dates = filter.dateFilterOn ? filter.from.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" – ")
-                                                    + filter.to.toString(QStringLiteral("dd.MM.yyyy"))
+    const QString dates = filter.dateFilterOn ? filter.from.toString(WallClock::shownDateFormat()) + QStringLiteral(" – ")
+                                                    + filter.to.toString(WallClock::shownDateFormat())
                                               : QStringLiteral("все");
     return QStringLiteral("Прибор: %1; даты: %2").arg(device, dates);
 }
@@ -248,7 +250,7 @@ StatisticsPrintout TStatisticsForm::printout() const
     StatisticsPrintout out;
     out.title = QStringLiteral("Статистика тестов");
     out.filterText = describe(filter_);
-    out.printedText = QStringLiteral("Напечатано: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    out.printedText = QStringLiteral("Напечатано: ") + QDateTime::currentDateTime().toString(WallClock::shownDateFormat() + QStringLiteral(" hh:mm"));
     out.table = table();
     out.charts.push_back([this] { return testsPerPeriodChart(perPeriod_, colours_); });
     out.charts.push_back([this] { return alcoholHistogramChart(histogram_, colours_); });

@@ -3,24 +3,26 @@
 # through other libraries, and the project headers its sources include, so a
 # wrong dependency fails at configure time.
 
+set(PROMILOG_LAYER_clock      clock)
 set(PROMILOG_LAYER_serial     serial)
 set(PROMILOG_LAYER_locations  locations)
-set(PROMILOG_LAYER_instrument instrument serial)
-set(PROMILOG_LAYER_database   database)
-set(PROMILOG_LAYER_workplace  workplace report database instrument serial)
-set(PROMILOG_LAYER_backup     backup database instrument serial locations)
-set(PROMILOG_LAYER_statistics statistics database instrument serial)
-set(PROMILOG_LAYER_report     report database)
-set(PROMILOG_LAYER_preview    preview report database messages)
+set(PROMILOG_LAYER_instrument instrument serial clock)
+set(PROMILOG_LAYER_database   database clock)
+set(PROMILOG_LAYER_workplace  workplace report database instrument serial clock)
+set(PROMILOG_LAYER_backup     backup database instrument serial locations clock)
+set(PROMILOG_LAYER_statistics statistics database instrument serial clock)
+set(PROMILOG_LAYER_report     report database clock)
+set(PROMILOG_LAYER_preview    preview report database messages clock)
 set(PROMILOG_LAYER_messages   messages)
-set(PROMILOG_LAYER_grid       grid database messages)
-set(PROMILOG_LAYER_app        app grid preview report backup workplace statistics database instrument serial messages locations)
+set(PROMILOG_LAYER_grid       grid database messages clock)
+set(PROMILOG_LAYER_app        app grid preview report backup workplace statistics database instrument serial messages locations clock)
 set(PROMILOG_LAYER_sim        sim serial)
-set(PROMILOG_LAYER_cli        cli report backup workplace statistics database instrument serial locations)
-set(PROMILOG_LAYER_accessreader accessreader database instrument serial)
+set(PROMILOG_LAYER_cli        cli report backup workplace statistics database instrument serial locations clock)
+set(PROMILOG_LAYER_accessreader accessreader database instrument serial clock)
 
 # The Qt modules each layer may end up linked with, through other libraries
 # too; its own sources may include only their headers.
+set(PROMILOG_QT_clock      Core)
 set(PROMILOG_QT_serial     Core SerialPort)
 set(PROMILOG_QT_locations  Core)
 set(PROMILOG_QT_instrument Core SerialPort)
@@ -38,7 +40,7 @@ set(PROMILOG_QT_cli        Core Gui Sql SerialPort)
 set(PROMILOG_QT_accessreader Core Sql)
 
 set(PROMILOG_QT_MODULES Core Gui Widgets Sql PrintSupport SerialPort Charts Test)
-set(PROMILOG_PROJECT_PREFIXES app grid preview report backup workplace statistics database instrument serial messages locations)
+set(PROMILOG_PROJECT_PREFIXES app grid preview report backup workplace statistics database instrument serial messages locations clock)
 
 # promilog_linked(<target> <out>): every library <target> ends up linked
 # with, its own links and those that come through them, as "library|route"

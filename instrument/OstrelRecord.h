@@ -1,7 +1,8 @@
 #pragma once
 
+#include "clock/WallClock.h"
+
 #include <QDate>
-#include <QDateTime>
 #include <QString>
 #include <QTime>
 
@@ -14,12 +15,6 @@ struct OstrelRecord {
     QString TestMode;
     qint32 ResultCode = 0;
 
-    // The test's moment as one value, for storing. The instrument's clock
-    // knows no time zones: a reading inside the hour that the local zone
-    // skips for daylight saving keeps its wall-clock date and time.
-    QDateTime dateTime() const
-    {
-        const QDateTime local(Date, Time);
-        return local.isValid() && local.time() == Time ? local : QDateTime(Date, Time, Qt::UTC);
-    }
+    // The test's moment as one value, for storing.
+    WallClock dateTime() const { return WallClock(Date, Time); }
 };

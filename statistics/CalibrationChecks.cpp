@@ -1,5 +1,6 @@
 #include "statistics/CalibrationChecks.h"
 
+#include "clock/WallClock.h"
 #include "database/ScratchQuery.h"
 #include "statistics/AlcoholHistogram.h"
 #include "statistics/StatisticsStatements.h"
@@ -11,18 +12,12 @@
 
 namespace statistics {
 
-namespace {
-
-const QString storedFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-} // namespace
-
 QList<CalibrationPoint> calibrationSeries(ScratchQuery &query, const FilterState &filter, const QString &deviceId)
 {
     QList<CalibrationPoint> series;
     for (const QSqlRecord &check : query.open(calibrationSeriesStatement(filter, deviceId))) {
         CalibrationPoint point;
-        point.when = QDateTime::fromString(check.value(QStringLiteral("DateTime")).toString(), storedFormat);
+        point.when = WallClock::fromStoredText(check.value(QStringLiteral("DateTime")).toString()).toDateTime();
         point.text = check.value(QStringLiteral("AlcoholContent")).toString();
         point.value = alcoholValue(point.text);
         if (point.when.isValid())

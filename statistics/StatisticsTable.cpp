@@ -2,7 +2,7 @@
 
 #include "statistics/CalibrationChecks.h"
 
-#include <QDateTime>
+#include "clock/WallClock.h"
 
 namespace statistics {
 
@@ -24,8 +24,8 @@ StatisticsCell share(const std::optional<double> &fraction)
 // The grid's way of showing a moment.
 StatisticsCell moment(const QString &stored)
 {
-    const QDateTime when = QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return {when.isValid() ? when.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : stored, std::nullopt, false};
+    const WallClock when = WallClock::fromStoredText(stored);
+    return {when.isValid() ? when.toShownText() : stored, std::nullopt, false};
 }
 
 QList<StatisticsCell> rowOf(const DeviceStatistics &device, const QString &name, bool withChecks, const QDate &today,

@@ -43,7 +43,7 @@ QList<TestRow> download(int count)
     for (int i = 0; i < count; ++i) {
         TestRow row;
         row.serialNo = i + 1;
-        row.dateTime = start.addSecs(qint64(i) * 97);
+        row.dateTime = WallClock::fromDateTime(start.addSecs(qint64(i) * 97));
         row.alcoholContent = QString::number((i % 500) / 1000.0, 'f', 3);
         row.resultCode = i % 8 - 1;
         row.testMode = QStringLiteral("Авто");
@@ -83,7 +83,7 @@ public:
         int added = 0;
         bench::execPlain(db_, "BEGIN");
         for (const TestRow &row : rows) {
-            const QByteArray when = testcolumns::dateTimeText(row.dateTime).toUtf8();
+            const QByteArray when = row.dateTime.toStoredText().toUtf8();
             const QByteArray day = when.left(10) + " 00:00:00";
             const QByteArray time = when.mid(11, 8);
             sqlite3_bind_text(lookup_, 1, id.constData(), -1, SQLITE_STATIC);

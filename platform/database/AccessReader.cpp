@@ -2,12 +2,9 @@
 
 #include "database/AccessWire.h"
 #include "database/DatabaseError.h"
-#include "database/TestRowColumns.h"
 
-#include <QDateTime>
 #include <QFile>
 
-#include <cmath>
 
 namespace {
 
@@ -22,30 +19,7 @@ QString unreadableMessage(const QString &path)
     return QStringLiteral("Не удаётся прочитать файл Access \"%1\"").arg(path);
 }
 
-// Beyond about 27,000 years either way a value is no date, and its day count
-// would not fit the conversion below.
-constexpr double MaxDays = 1.0e7;
-
 } // namespace
-
-// The fraction is the time of day also before the epoch, so it is taken
-// without its sign; rounding to the second may carry into the next day.
-QDateTime accessDateTime(double days)
-{
-    if (!std::isfinite(days) || std::fabs(days) > MaxDays)
-        return {};
-    const double wholeDays = std::trunc(days);
-    qint64 seconds = std::llround(std::fabs(days - wholeDays) * 86400.0);
-    qint64 dayCount = static_cast<qint64>(wholeDays);
-    if (seconds >= 86400) {
-        seconds -= 86400;
-        ++dayCount;
-    }
-    const QDate date = QDate(1899, 12, 30).addDays(dayCount);
-    if (!date.isValid())
-        return {};
-    return testcolumns::wallClock(date, QTime(0, 0).addSecs(static_cast<int>(seconds)));
-}
 
 ExchangeFileKind detectFileKind(const QString &path)
 {

@@ -14,11 +14,6 @@ enum class ExchangeFileKind { Unknown, Sqlite, Jet3, Jet4 };
 
 ExchangeFileKind detectFileKind(const QString &path);
 
-// An Access date/time value: days since 30 December 1899, the fraction being
-// the time of day (-1.25 is 29.12.1899 06:00), rounded to the second. Invalid
-// when the value is not a date.
-QDateTime accessDateTime(double days);
-
 // A column of an Access table and the Qt type its values are read as:
 // QString (text, memo and anything without a closer match), qint64
 // (integers), QDateTime (date/time, to the second), double, bool,

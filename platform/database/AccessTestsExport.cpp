@@ -1,7 +1,7 @@
 #include "database/AccessTestsExport.h"
 
 #include "database/DatabaseError.h"
-#include "database/TestRowColumns.h"
+#include "clock/WallClock.h"
 #include "database/TestsTable.h"
 
 #include <QDateTime>
@@ -26,7 +26,7 @@ QVariant converted(const QVariant &value, ColumnKind kind, const QString &column
     case ColumnKind::Text:
     case ColumnKind::CaselessText:
         if (value.typeId() == QMetaType::QDateTime)
-            return testcolumns::dateTimeText(value.toDateTime());
+            return WallClock::fromDateTime(value.toDateTime()).toStoredText();
         if (value.typeId() == QMetaType::QByteArray)
             doesNotFit(column);
         return value.toString();
@@ -43,7 +43,7 @@ QVariant converted(const QVariant &value, ColumnKind kind, const QString &column
     case ColumnKind::DateTime:
         if (value.typeId() != QMetaType::QDateTime)
             doesNotFit(column);
-        return testcolumns::dateTimeText(value.toDateTime());
+        return WallClock::fromDateTime(value.toDateTime()).toStoredText();
     }
     doesNotFit(column);
 }

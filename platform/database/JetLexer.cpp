@@ -1,5 +1,7 @@
 #include "database/JetLexer.h"
 
+#include "clock/WallClock.h"
+
 #include "database/DatabaseError.h"
 
 #include <QDate>
@@ -98,8 +100,7 @@ QString dateValue(const QString &literal)
     const QTime time = words.size() == 2 ? parseTimePart(words[1], meridiem) : QTime(0, 0);
     if (!date.isValid() || !time.isValid())
         fail(QStringLiteral("неверная дата #%1#").arg(literal));
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
-        + time.toString(QStringLiteral("HH:mm:ss"));
+    return WallClock(date, time).toStoredText();
 }
 
 // Reads a literal closed by `close`; a doubled `close` stands for itself when

@@ -1,5 +1,6 @@
 #include "database/ListSearch.h"
 
+#include "clock/WallClock.h"
 #include "database/JetTranslator.h"
 #include "database/SqliteHandle.h"
 #include "database/SqliteValues.h"
@@ -21,7 +22,7 @@ QString shownValue(sqlite3_value *value, ShownField field)
 {
     switch (field) {
     case ShownField::SerialNo: return QString::number(sqlitevalues::integer(value));
-    case ShownField::DateTime: return testcolumns::shownDateTime(sqlitevalues::bytes(value));
+    case ShownField::DateTime: return WallClock::shownFromStored(sqlitevalues::bytes(value));
     default: return sqlitevalues::text(value);
     }
 }

@@ -1,5 +1,6 @@
 #include "database/ListStream.h"
 
+#include "clock/WallClock.h"
 #include "database/DatabaseError.h"
 #include "database/JetTranslator.h"
 #include "database/SqliteHandle.h"
@@ -56,7 +57,7 @@ bool ListStream::next(TestRow &row)
     if (!step())
         return false;
     readPlainFields(row);
-    row.dateTime = testcolumns::dateTimeFromText(sqlitevalues::bytes(column(statement_, teststable::DateTime)));
+    row.dateTime = WallClock::fromStoredText(sqlitevalues::bytes(column(statement_, teststable::DateTime)));
     return true;
 }
 
@@ -65,7 +66,7 @@ bool ListStream::next(TestRow &row, QString &shownDateTime)
     if (!step())
         return false;
     readPlainFields(row);
-    row.dateTime = QDateTime();
-    shownDateTime = testcolumns::shownDateTime(sqlitevalues::bytes(column(statement_, teststable::DateTime)));
+    row.dateTime = WallClock();
+    shownDateTime = WallClock::shownFromStored(sqlitevalues::bytes(column(statement_, teststable::DateTime)));
     return true;
 }

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QDateTime>
+#include "clock/WallClock.h"
+
 #include <QString>
 
 // One row of table Tests. A null text is a null QString, a null date-time an
-// invalid QDateTime; a null ResultCode reads as 0.
+// invalid WallClock; a null ResultCode reads as 0.
 struct TestRow {
     qint64 counter = 0;
     QString deviceId;
     qint32 serialNo = 0;
-    QDateTime dateTime;
+    WallClock dateTime;
     QString alcoholContent;
     qint32 resultCode = 0;
     QString testMode;

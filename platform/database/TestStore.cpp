@@ -179,7 +179,7 @@ private:
 
 } // namespace
 
-QString duplicateTestStatement(const QString &deviceId, qint32 serialNo, const QDateTime &dateTime)
+QString duplicateTestStatement(const QString &deviceId, qint32 serialNo, const WallClock &dateTime)
 {
     // The time is written with colons whatever the regional settings say:
     // a separator taken from them could let a known test in twice.
@@ -216,7 +216,7 @@ Counts store(Database &database, const QString &deviceId, const QList<TestRow> &
     try {
         for (const TestRow &test : tests) {
             ++counts.loaded;
-            const QByteArray when = testcolumns::dateTimeText(test.dateTime).toUtf8();
+            const QByteArray when = test.dateTime.toStoredText().toUtf8();
             if (test.dateTime.isValid() && !storing.isKnown(test, when)) {
                 storing.append(test);
                 ++counts.added;

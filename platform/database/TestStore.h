@@ -42,7 +42,7 @@ private:
 };
 
 // The duplicate test for one test of `deviceId`, in the Jet dialect.
-QString duplicateTestStatement(const QString &deviceId, qint32 serialNo, const QDateTime &dateTime);
+QString duplicateTestStatement(const QString &deviceId, qint32 serialNo, const WallClock &dateTime);
 
 // Throws DatabaseError saying why the database cannot take new tests now
 // (not openable, held by another program, read-only).

@@ -74,7 +74,7 @@ QVariant ListQueryDataset::fieldValue(const TestRow &row, const QString &field)
     if (is("SerialNo"))
         return row.serialNo;
     if (is("DateTime"))
-        return row.dateTime;
+        return row.dateTime.toDateTime();
     if (is("AlcoholContent"))
         return row.alcoholContent;
     if (is("ResultCode"))

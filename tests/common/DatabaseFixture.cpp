@@ -18,7 +18,7 @@ TestRow row(const QString &deviceId, int serialNo, const QString &dateTime, int 
     TestRow r;
     r.deviceId = deviceId;
     r.serialNo = serialNo;
-    r.dateTime = testcolumns::dateTimeFromText(dateTime);
+    r.dateTime = WallClock::fromStoredText(dateTime);
     r.alcoholContent = alcohol;
     r.resultCode = resultCode;
     r.testMode = mode;
@@ -29,7 +29,7 @@ TestRow row(const QString &deviceId, int serialNo, const QDateTime &when, int re
             const QString &mode)
 {
     TestRow r = row(deviceId, serialNo, QString(), resultCode, alcohol, mode);
-    r.dateTime = when;
+    r.dateTime = WallClock::fromDateTime(when);
     return r;
 }
 
@@ -79,7 +79,7 @@ void createWith(const QString &path, const QList<TestRow> &rows)
         for (const TestRow &r : rows) {
             query.addBindValue(r.deviceId);
             query.addBindValue(r.serialNo);
-            query.addBindValue(testcolumns::dateTimeText(r.dateTime));
+            query.addBindValue(r.dateTime.toStoredText());
             query.addBindValue(r.alcoholContent);
             query.addBindValue(r.resultCode);
             query.addBindValue(r.testMode);

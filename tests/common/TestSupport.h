@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock/WallClock.h"
 #include "messages/Messages.h"
 
 #include <QList>
@@ -7,6 +8,12 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QtTest>
+
+// How QCOMPARE shows a moment that differs.
+inline char *toString(const WallClock &moment)
+{
+    return QTest::toString(moment.isValid() ? moment.toStoredText() : QStringLiteral("(invalid)"));
+}
 
 namespace testsupport {
 

@@ -17,7 +17,7 @@ inline QList<TestRow> download(int count)
     for (int i = 0; i < count; ++i) {
         TestRow row;
         row.serialNo = i + 1;
-        row.dateTime = start.addSecs(qint64(i) * 61);
+        row.dateTime = WallClock::fromDateTime(start.addSecs(qint64(i) * 61));
         row.alcoholContent = QStringLiteral("0,%1").arg(i % 1000, 3, 10, QLatin1Char('0'));
         row.resultCode = i % 7;
         row.testMode = i % 2 ? QStringLiteral("Отказ") : QString();

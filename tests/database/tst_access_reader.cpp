@@ -183,7 +183,7 @@ private slots:
     {
         QFETCH(double, days);
         QFETCH(QDateTime, dateTime);
-        QCOMPARE(accessDateTime(days), dateTime);
+        QCOMPARE(WallClock::fromAccessDays(days).toDateTime(), dateTime);
     }
 
     void dateTimeInADaylightSavingGapKeepsItsReading()
@@ -201,7 +201,7 @@ private slots:
         qputenv("TZ", "Europe/Berlin");
         tzset();
         const QDate day(2016, 3, 27);
-        const QDateTime read = accessDateTime(double(QDate(1899, 12, 30).daysTo(day)) + 2.5 / 24.0);
+        const QDateTime read = WallClock::fromAccessDays(double(QDate(1899, 12, 30).daysTo(day)) + 2.5 / 24.0).toDateTime();
         QVERIFY(read.isValid());
         QCOMPARE(read.date(), day);
         QCOMPARE(read.time(), QTime(2, 30));

@@ -2,7 +2,6 @@
 #include "database/DatabaseError.h"
 #include "database/JetTranslator.h"
 #include "database/ListStatement.h"
-#include "database/TestRowColumns.h"
 
 #include "DatabaseFixture.h"
 #include "TestSupport.h"
@@ -27,8 +26,6 @@ private slots:
     void openRejects();
     void secondConnectionIsRefused();
     void nothingStaysBesideTheFile();
-    void dateTimeTexts_data();
-    void dateTimeTexts();
 
 private:
     QTemporaryDir dir_;
@@ -229,27 +226,6 @@ void TestDatabase::nothingStaysBesideTheFile()
     QSqlQuery q(again.connection());
     QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Tests")) && q.next());
     QCOMPARE(q.value(0).toInt(), 0);
-}
-
-void TestDatabase::dateTimeTexts_data()
-{
-    QTest::addColumn<QDateTime>("dateTime");
-    QTest::newRow("ordinary") << QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0));
-    QTest::newRow("single digits") << QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5));
-    QTest::newRow("last second of a year") << QDateTime(QDate(2019, 12, 31), QTime(23, 59, 59));
-    QTest::newRow("three-digit year") << QDateTime(QDate(999, 7, 8), QTime(9, 10, 11));
-}
-
-// Stored and shown texts are written by hand; Qt's own formatting is the
-// measure, and the stored text reads back as the same date-time.
-void TestDatabase::dateTimeTexts()
-{
-    QFETCH(QDateTime, dateTime);
-    const QString stored = testcolumns::dateTimeText(dateTime);
-    QCOMPARE(stored, dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    QCOMPARE(testcolumns::dateTimeFromText(stored), dateTime);
-    QCOMPARE(testcolumns::shownDateTime(dateTime), dateTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
-    QCOMPARE(testcolumns::shownDateTime(QByteArrayView(stored.toUtf8())), testcolumns::shownDateTime(dateTime));
 }
 
 PROMILOG_TEST_MAIN(TestDatabase)

@@ -29,7 +29,7 @@ namespace {
 // Everything of a row but Counter, which belongs to the database it lives in.
 QString fieldsOf(const TestRow &row)
 {
-    return QStringList{row.deviceId, QString::number(row.serialNo), testcolumns::dateTimeText(row.dateTime),
+    return QStringList{row.deviceId, QString::number(row.serialNo), row.dateTime.toStoredText(),
                        row.alcoholContent.isNull() ? QStringLiteral("<null>") : row.alcoholContent,
                        QString::number(row.resultCode), row.testMode}
         .join(QLatin1Char('|'));

@@ -147,7 +147,7 @@ void TestListQuery::readsFieldsAndNulls()
     QCOMPARE(nulls.resultCode, 0);
     QVERIFY(nulls.alcoholContent.isNull());
     QVERIFY(nulls.testMode.isNull());
-    QCOMPARE(nulls.dateTime, QDateTime(QDate(2016, 6, 1), QTime(9, 5, 7)));
+    QCOMPARE(nulls.dateTime, WallClock(QDate(2016, 6, 1), QTime(9, 5, 7)));
     QCOMPARE(nulls.counter, list.bookmark(0));
 
     list.setStatement(listStatement(filter(false, QStringLiteral("12'3-A391"))));
@@ -158,7 +158,7 @@ void TestListQuery::readsFieldsAndNulls()
     QCOMPARE(full.resultCode, 5);
     QCOMPARE(full.alcoholContent, QStringLiteral("0.000"));
     QCOMPARE(full.testMode, QStringLiteral("Авто"));
-    QCOMPARE(full.dateTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), QStringLiteral("15.05.2016 10:00:00"));
+    QCOMPARE(full.dateTime.toShownText(), QStringLiteral("15.05.2016 10:00:00"));
     QCOMPARE(list.row(1).counter, 0);
     QCOMPARE(list.row(-1).counter, 0);
 }

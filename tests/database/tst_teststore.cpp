@@ -96,7 +96,7 @@ void TestTestStore::statementText()
     QFETCH(QString, locale);
     QFETCH(QString, expected);
     QLocale::setDefault(QLocale(locale));
-    QCOMPARE(teststore::duplicateTestStatement(deviceId, 17, QDateTime(QDate(2016, 5, 17), QTime(9, 5, 7))), expected);
+    QCOMPARE(teststore::duplicateTestStatement(deviceId, 17, WallClock(QDate(2016, 5, 17), QTime(9, 5, 7))), expected);
 }
 
 void TestTestStore::storesOnlyUnknownTests_data()
@@ -160,7 +160,7 @@ void TestTestStore::eachRowIsStoredBeforeTheNextIsTested()
     QCOMPARE(first.alcoholContent, QStringLiteral("0.412"));
     QCOMPARE(first.resultCode, 1);
     QCOMPARE(first.testMode, QStringLiteral("Авто"));
-    QCOMPARE(first.dateTime, QDateTime(QDate(2016, 6, 1), QTime(8, 0)));
+    QCOMPARE(first.dateTime, WallClock(QDate(2016, 6, 1), QTime(8, 0)));
 }
 
 void TestTestStore::errorKeepsTheRowsStoredBefore()
@@ -188,7 +188,7 @@ void TestTestStore::errorKeepsTheRowsStoredBefore()
 void TestTestStore::lookupUsesTheIndex()
 {
     const QString sql = jet::translate(teststore::duplicateTestStatement(
-                                           device, 5, QDateTime(QDate(2016, 5, 17), QTime(9, 5, 7))))
+                                           device, 5, WallClock(QDate(2016, 5, 17), QTime(9, 5, 7))))
                             .statements.first();
     QSqlQuery plan(db_->connection());
     QVERIFY(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql));

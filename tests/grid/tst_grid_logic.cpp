@@ -65,13 +65,13 @@ void TestGridLogic::cellTexts()
     TestRow test;
     test.deviceId = QStringLiteral("12'3-A391");
     test.serialNo = 42;
-    test.dateTime = QDateTime(QDate(2016, 5, 2), QTime(7, 8, 9));
+    test.dateTime = WallClock(QDate(2016, 5, 2), QTime(7, 8, 9));
     test.alcoholContent = QStringLiteral("0.125");
     test.testMode = QStringLiteral("Авто");
     const QStringList expected = {"12'3-A391", "42", "02.05.2016 07:08:09", "0.125", "Авто"};
     for (int column = 0; column < gridcolumns::Count; ++column)
         QCOMPARE(gridcolumns::cellText(test, column), expected.at(column));
-    test.dateTime = QDateTime();
+    test.dateTime = WallClock();
     QCOMPARE(gridcolumns::cellText(test, gridcolumns::DateTime), QString());
     QCOMPARE(gridcolumns::title(gridcolumns::DateTime), QStringLiteral("Дата/Время"));
     QCOMPARE(gridcolumns::definition(gridcolumns::TestMode).width, 98);

@@ -51,11 +51,11 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<int>("serialNo");
-        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<WallClock>("moment");
         QTest::addColumn<QString>("alcohol");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("resultCode");
-        const QDateTime may17(QDate(2016, 5, 17), QTime(14, 5, 9));
+        const WallClock may17(QDate(2016, 5, 17), QTime(14, 5, 9));
         const char *base = "0012140509170516";
         QTest::newRow("no alcohol, comma") << reply(base, "0.00", "01") << "," << 12 << may17 << "0,00" << "" << 0;
         QTest::newRow("no alcohol, point") << reply(base, "0.00", "01") << "." << 12 << may17 << "0.00" << "" << 0;
@@ -79,13 +79,13 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("unknown mode %1").arg(QLatin1String(mode))))
                 << reply(base, "0.00", mode) << "," << 12 << may17 << "---" << "---" << -1;
         QTest::newRow("year 00 is 2000") << reply("0001000000010100", "0.00", "01") << "," << 1
-                                         << QDateTime(QDate(2000, 1, 1), QTime(0, 0)) << "0,00" << "" << 0;
+                                         << WallClock(QDate(2000, 1, 1), QTime(0, 0)) << "0,00" << "" << 0;
         QTest::newRow("year 99 is 2099") << reply("9999235959311299", "0.00", "01") << "," << 9999
-                                         << QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)) << "0,00" << "" << 0;
+                                         << WallClock(QDate(2099, 12, 31), QTime(23, 59, 59)) << "0,00" << "" << 0;
         QTest::newRow("leap day") << reply("0001120000290224", "0.00", "01") << "," << 1
-                                  << QDateTime(QDate(2024, 2, 29), QTime(12, 0)) << "0,00" << "" << 0;
+                                  << WallClock(QDate(2024, 2, 29), QTime(12, 0)) << "0,00" << "" << 0;
         QTest::newRow("blank-padded fields") << reply("  12 9 5 7 1 5 6", "0.00", " 1") << "," << 12
-                                             << QDateTime(QDate(2006, 5, 1), QTime(9, 5, 7)) << "0,00" << "" << 0;
+                                             << WallClock(QDate(2006, 5, 1), QTime(9, 5, 7)) << "0,00" << "" << 0;
     }
     void decodes()
     {

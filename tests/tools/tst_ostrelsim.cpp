@@ -140,19 +140,19 @@ private slots:
         QCOMPARE(records.size(), 7);
         struct Expected {
             int number;
-            QDateTime moment;
+            WallClock moment;
             const char *alcohol;
             const char *mode;
             int code;
         };
         const Expected expected[] = {
-            {12, QDateTime(QDate(2016, 5, 17), QTime(14, 5, 9)), "0,00", "", 0},
-            {13, QDateTime(QDate(2016, 5, 17), QTime(14, 20, 0)), "0,45", "", 1},
-            {14, QDateTime(QDate(2016, 5, 17), QTime(15, 0, 0)), ">2,00", "", 1},
-            {15, QDateTime(QDate(2016, 5, 18), QTime(8, 0, 0)), "---", "Автотест", 2},
-            {16, QDateTime(QDate(2016, 5, 18), QTime(8, 1, 0)), "---", "Отказ", 4},
-            {17, QDateTime(QDate(2016, 5, 18), QTime(8, 2, 0)), "---", "Попыток выдоха: [3]", 5},
-            {9999, QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)), "---", "Нет результата", 6},
+            {12, WallClock(QDate(2016, 5, 17), QTime(14, 5, 9)), "0,00", "", 0},
+            {13, WallClock(QDate(2016, 5, 17), QTime(14, 20, 0)), "0,45", "", 1},
+            {14, WallClock(QDate(2016, 5, 17), QTime(15, 0, 0)), ">2,00", "", 1},
+            {15, WallClock(QDate(2016, 5, 18), QTime(8, 0, 0)), "---", "Автотест", 2},
+            {16, WallClock(QDate(2016, 5, 18), QTime(8, 1, 0)), "---", "Отказ", 4},
+            {17, WallClock(QDate(2016, 5, 18), QTime(8, 2, 0)), "---", "Попыток выдоха: [3]", 5},
+            {9999, WallClock(QDate(2099, 12, 31), QTime(23, 59, 59)), "---", "Нет результата", 6},
         };
         for (int i = 0; i < 7; ++i) {
             QCOMPARE(records[i].SerialNo, expected[i].number);

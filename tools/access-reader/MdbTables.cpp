@@ -2,6 +2,7 @@
 
 #include "JetCodePage.h"
 
+#include "clock/WallClock.h"
 #include "database/DatabaseError.h"
 
 #include <QFile>
@@ -99,7 +100,7 @@ QVariant fieldValue(MdbHandle *mdb, const MdbColumn *col, const MdbField &field,
         // Embedded objects live on pages of their own; nothing imported needs them.
         return QVariant(type);
     case MDB_DATETIME: {
-        const QDateTime value = accessDateTime(qFromLittleEndian<double>(data));
+        const QDateTime value = WallClock::fromAccessDays(qFromLittleEndian<double>(data)).toDateTime();
         return value.isValid() ? QVariant(value) : QVariant(type);
     }
     default: {

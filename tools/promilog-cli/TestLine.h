@@ -28,6 +28,6 @@ inline void appendTestLine(QByteArray &out, const TestRow &row, const QString &s
 inline void writeTestLine(QTextStream &out, const TestRow &row)
 {
     QByteArray line;
-    appendTestLine(line, row, testcolumns::shownDateTime(row.dateTime));
+    appendTestLine(line, row, row.dateTime.toShownText());
     out << QString::fromUtf8(line);
 }
