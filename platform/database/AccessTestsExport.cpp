@@ -59,7 +59,7 @@ QList<QVariantList> importedRows(const AccessTable &table)
 {
     const auto columns = teststable::carriedColumns();
     QList<int> sourceIndex;
-    for (const teststable::ColumnSpec &column : columns) {
+    for (const teststable::ColumnDescription &column : columns) {
         const int index = table.columnIndex(column.name);
         if (index < 0)
             throw DatabaseError(QStringLiteral("В таблице TestsExport нет поля %1").arg(column.name));

@@ -37,11 +37,11 @@ QStringList SqlDialect::schema() const
     return statements;
 }
 
-QString SqlDialect::createTable(QLatin1StringView table, std::span<const teststable::ColumnSpec> columns,
+QString SqlDialect::createTable(QLatin1StringView table, std::span<const teststable::ColumnDescription> columns,
                                 TableRole role) const
 {
     QStringList definitions;
-    for (const teststable::ColumnSpec &column : columns)
+    for (const teststable::ColumnDescription &column : columns)
         definitions.append(column.name + QLatin1Char(' ') + columnType(column.kind, role));
     return QLatin1StringView("CREATE TABLE ") + table + QLatin1StringView(" (")
         + definitions.join(QLatin1StringView(", ")) + QLatin1Char(')');
@@ -51,12 +51,12 @@ QString SqlDialect::createIndex(const teststable::IndexSpec &index) const
 {
     QStringList names;
     for (const teststable::Column column : index.columns)
-        names.append(teststable::spec(column).name);
+        names.append(teststable::described(column).name);
     return QLatin1StringView("CREATE INDEX ") + index.name + QLatin1StringView(" ON ") + teststable::tableName
         + QLatin1StringView(" (") + names.join(QLatin1StringView(", ")) + QLatin1Char(')');
 }
 
-QString SqlDialect::insert(QLatin1StringView table, std::span<const teststable::ColumnSpec> columns) const
+QString SqlDialect::insert(QLatin1StringView table, std::span<const teststable::ColumnDescription> columns) const
 {
     QStringList parameters;
     for (int i = 1; i <= int(columns.size()); ++i)

@@ -25,11 +25,11 @@ public:
 
     // CREATE TABLE Tests and CREATE INDEX for each of its indexes.
     QStringList schema() const;
-    QString createTable(QLatin1StringView table, std::span<const teststable::ColumnSpec> columns,
+    QString createTable(QLatin1StringView table, std::span<const teststable::ColumnDescription> columns,
                         TableRole role) const;
     QString createIndex(const teststable::IndexSpec &index) const;
     // INSERT INTO table (columns) VALUES (parameters...)
-    QString insert(QLatin1StringView table, std::span<const teststable::ColumnSpec> columns) const;
+    QString insert(QLatin1StringView table, std::span<const teststable::ColumnDescription> columns) const;
     // SELECT every column of Tests FROM Tests, ending before any WHERE.
     QString selectAll() const;
 };

@@ -48,7 +48,7 @@ QVariantList carriedValues(const TestRow &row)
         return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value);
     };
     QVariantList values;
-    for (const teststable::ColumnSpec &column : teststable::carriedColumns()) {
+    for (const teststable::ColumnDescription &column : teststable::carriedColumns()) {
         switch (column.column) {
         case teststable::Counter: values.append(row.counter); break;
         case teststable::DeviceID: values.append(text(row.deviceId)); break;

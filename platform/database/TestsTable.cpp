@@ -6,7 +6,7 @@ namespace teststable {
 
 namespace {
 
-constexpr ColumnSpec allColumns[] = {
+constexpr ColumnDescription allColumns[] = {
     {Counter, QLatin1StringView("Counter"), ColumnKind::Key},
     {DeviceID, QLatin1StringView("DeviceID"), ColumnKind::CaselessText},
     {SerialNo, QLatin1StringView("SerialNo"), ColumnKind::Integer},
@@ -23,7 +23,7 @@ constexpr bool inTableOrder()
             return false;
     return true;
 }
-static_assert(inTableOrder(), "spec(column) indexes allColumns by the column's position");
+static_assert(inTableOrder(), "described(column) indexes allColumns by the column's position");
 
 constexpr Column deviceSerial[] = {DeviceID, SerialNo};
 // SerialNo rides along so that the list sorted by date reads the index
@@ -37,17 +37,17 @@ constexpr IndexSpec allIndexes[] = {
 
 } // namespace
 
-const ColumnSpec &spec(Column column)
+const ColumnDescription &described(Column column)
 {
     return allColumns[column];
 }
 
-std::span<const ColumnSpec> columns()
+std::span<const ColumnDescription> columns()
 {
     return allColumns;
 }
 
-std::span<const ColumnSpec> carriedColumns()
+std::span<const ColumnDescription> carriedColumns()
 {
     return columns().subspan(1);
 }
@@ -57,18 +57,18 @@ std::span<const IndexSpec> indexes()
     return allIndexes;
 }
 
-QStringList names(std::span<const ColumnSpec> columns)
+QStringList names(std::span<const ColumnDescription> columns)
 {
     QStringList list;
-    for (const ColumnSpec &column : columns)
+    for (const ColumnDescription &column : columns)
         list.append(column.name);
     return list;
 }
 
-QString nameList(std::span<const ColumnSpec> columns, const QString &qualifier)
+QString nameList(std::span<const ColumnDescription> columns, const QString &qualifier)
 {
     QStringList list;
-    for (const ColumnSpec &column : columns)
+    for (const ColumnDescription &column : columns)
         list.append(qualifier + column.name);
     return list.join(QLatin1StringView(", "));
 }

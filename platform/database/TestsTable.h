@@ -24,7 +24,7 @@ enum class ColumnKind {
 // its position here.
 enum Column { Counter, DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode };
 
-struct ColumnSpec {
+struct ColumnDescription {
     Column column;
     QLatin1StringView name;
     ColumnKind kind;
@@ -37,17 +37,17 @@ struct IndexSpec {
 
 inline constexpr QLatin1StringView tableName{"Tests"};
 
-const ColumnSpec &spec(Column column);
+const ColumnDescription &described(Column column);
 // Every column, Counter first.
-std::span<const ColumnSpec> columns();
+std::span<const ColumnDescription> columns();
 // The columns a test carries from one table into another: all but Counter,
 // which belongs to the database the row lives in.
-std::span<const ColumnSpec> carriedColumns();
+std::span<const ColumnDescription> carriedColumns();
 std::span<const IndexSpec> indexes();
 
-QStringList names(std::span<const ColumnSpec> columns);
+QStringList names(std::span<const ColumnDescription> columns);
 // "DeviceID, SerialNo, ...", each name after `qualifier` when one is given
 // ("ExportTable." gives "ExportTable.DeviceID, ...").
-QString nameList(std::span<const ColumnSpec> columns, const QString &qualifier = {});
+QString nameList(std::span<const ColumnDescription> columns, const QString &qualifier = {});
 
 } // namespace teststable
