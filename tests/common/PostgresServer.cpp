@@ -156,15 +156,16 @@ QString PostgresServer::socketDir() const
 
 QString PostgresServer::uri(const QString &database, const QString &user) const
 {
+    // One arg() for all: a percent escape in one part must not be taken for
+    // a place-marker by the next.
     return QStringLiteral("postgresql://%1@%2:%3/%4")
-        .arg(percentEncoded(user), percentEncoded(socketDir()))
-        .arg(port_)
-        .arg(percentEncoded(database));
+        .arg(percentEncoded(user), percentEncoded(socketDir()), QString::number(port_), percentEncoded(database));
 }
 
 QString PostgresServer::tcpUri(const QString &database, const QString &user) const
 {
-    return QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(percentEncoded(user)).arg(port_).arg(percentEncoded(database));
+    return QStringLiteral("postgresql://%1@127.0.0.1:%2/%3")
+        .arg(percentEncoded(user), QString::number(port_), percentEncoded(database));
 }
 
 bool PostgresServer::createDatabase(const QString &name, const QString &owner)

@@ -37,7 +37,8 @@ public:
 
     bool createDatabase(const QString &name, const QString &owner = {});
     bool createRole(const QString &name, const QString &password);
-    // Runs `sql` as the superuser through psql, outside the code under test;
+    // Runs `sql` as the superuser through psql, outside the code under test
+    // (`database` may be a URI, which then names the server and user too);
     // returns its unaligned, tuples-only output without the last newline.
     // `ok` (when given) tells whether psql succeeded; error() holds its message.
     QString psql(const QString &database, const QString &sql, bool *ok = nullptr);

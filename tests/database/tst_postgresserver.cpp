@@ -92,17 +92,25 @@ void TestPostgresServer::answersOverSocketAndTcp_data()
     QTest::newRow("tcp on 127.0.0.1") << true;
 }
 
+// The URIs name the database in the server's own terms, so an apostrophe or
+// a semicolon in its name must arrive intact.
 void TestPostgresServer::answersOverSocketAndTcp()
 {
     QFETCH(bool, overTcp);
     PostgresServer server;
     QVERIFY2(server.isRunning(), qPrintable(server.error()));
-    QVERIFY2(server.createDatabase(QStringLiteral("promilog")), qPrintable(server.error()));
+    const QString database = QStringLiteral("it's; promilog");
+    QVERIFY2(server.createDatabase(database), qPrintable(server.error()));
     const QString host = overTcp ? QStringLiteral("127.0.0.1") : server.socketDir();
-    const QString failure = selectOne(server, QStringLiteral("promilog"), {host});
+    const QString failure = selectOne(server, database, {host});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QCOMPARE(server.psql(QStringLiteral("promilog"), QStringLiteral("SELECT current_database()")),
-             QStringLiteral("promilog"));
+
+    const QString uri = overTcp ? server.tcpUri(database) : server.uri(database);
+    bool ok = false;
+    const QString reached = server.psql(
+        uri, QStringLiteral("SELECT current_database() || '|' || coalesce(inet_server_port()::text, 'socket')"), &ok);
+    QVERIFY2(ok, qPrintable(uri + QLatin1Char(' ') + server.error()));
+    QCOMPARE(reached, database + QLatin1Char('|') + (overTcp ? QString::number(server.port()) : QStringLiteral("socket")));
 }
 
 void TestPostgresServer::runsUnprivileged()
