@@ -1,6 +1,7 @@
 // Storing a download into a large database: the program's storing (durable
-// commits every few hundred rows, duplicate test per row) against the same
-// lookups and inserts through the SQLite C interface in one transaction,
+// commits of short batches, the duplicate test read once per download)
+// against the same look-up and inserts through the SQLite C interface in one
+// transaction,
 // measured in the same run; then the disk syncs of one storing, counted
 // with strace, and storing the same tests again.
 //
@@ -28,6 +29,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -53,8 +58,9 @@ QList<TestRow> download(int count)
 }
 
 // The baseline: the program's connection settings (exclusive locking, a
-// write-ahead log, full synchronous commits), the same duplicate lookup and
-// insert per row, all in one transaction.
+// write-ahead log, full synchronous commits), the same duplicate look-up (the
+// instrument's stored tests in the download's range of test numbers, read
+// once) and the same insert per row, all in one transaction.
 class PlainStore {
 public:
     explicit PlainStore(const QString &path)
@@ -63,9 +69,7 @@ public:
         bench::execPlain(db_, "PRAGMA locking_mode=EXCLUSIVE");
         bench::execPlain(db_, "PRAGMA synchronous=FULL");
         bench::execPlain(db_, "PRAGMA journal_mode=WAL");
-        prepare("SELECT Counter FROM Tests WHERE DeviceID=? AND SerialNo=?"
-                " AND (substr(DateTime,1,10)||' 00:00:00')=? AND substr(DateTime,12,8)=? LIMIT 1",
-                &lookup_);
+        prepare("SELECT SerialNo, DateTime FROM Tests WHERE DeviceID=? AND SerialNo BETWEEN ? AND ?", &lookup_);
         prepare("INSERT INTO Tests (DeviceID, SerialNo, DateTime, AlcoholContent, ResultCode, TestMode)"
                 " VALUES (?, ?, ?, ?, ?, ?)",
                 &insert_);
@@ -80,19 +84,30 @@ public:
     int store(const QString &device, const QList<TestRow> &rows)
     {
         const QByteArray id = device.toUtf8();
+        const auto key = [](int serialNo, const char *when) {
+            return std::to_string(serialNo) + ' ' + std::string(when, 10) + ' ' + std::string(when + 11, 8);
+        };
+        int lowest = std::numeric_limits<int>::max();
+        int highest = std::numeric_limits<int>::min();
+        for (const TestRow &row : rows) {
+            lowest = std::min(lowest, row.serialNo);
+            highest = std::max(highest, row.serialNo);
+        }
         int added = 0;
         bench::execPlain(db_, "BEGIN");
+        std::unordered_set<std::string> known;
+        sqlite3_bind_text(lookup_, 1, id.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(lookup_, 2, lowest);
+        sqlite3_bind_int(lookup_, 3, highest);
+        while (sqlite3_step(lookup_) == SQLITE_ROW) {
+            const char *when = reinterpret_cast<const char *>(sqlite3_column_text(lookup_, 1));
+            if (when && std::strlen(when) >= 19)
+                known.insert(key(sqlite3_column_int(lookup_, 0), when));
+        }
+        sqlite3_reset(lookup_);
         for (const TestRow &row : rows) {
             const QByteArray when = row.dateTime.toStoredText().toUtf8();
-            const QByteArray day = when.left(10) + " 00:00:00";
-            const QByteArray time = when.mid(11, 8);
-            sqlite3_bind_text(lookup_, 1, id.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_int(lookup_, 2, row.serialNo);
-            sqlite3_bind_text(lookup_, 3, day.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(lookup_, 4, time.constData(), -1, SQLITE_TRANSIENT);
-            const bool known = sqlite3_step(lookup_) == SQLITE_ROW;
-            sqlite3_reset(lookup_);
-            if (known)
+            if (!known.insert(key(row.serialNo, when.constData())).second)
                 continue;
             const QByteArray alcohol = row.alcoholContent.toUtf8();
             const QByteArray mode = row.testMode.toUtf8();

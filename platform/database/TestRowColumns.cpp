@@ -4,6 +4,8 @@
 
 #include <QVariant>
 
+#include <type_traits>
+
 namespace testcolumns {
 
 QString selectList()
@@ -44,21 +46,13 @@ TestRow rowFromRecord(const QSqlRecord &record)
 
 QVariantList carriedValues(const TestRow &row)
 {
-    const auto text = [](const QString &value) {
-        return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value);
-    };
     QVariantList values;
-    for (const teststable::ColumnDescription &column : teststable::carriedColumns()) {
-        switch (column.column) {
-        case teststable::Counter: values.append(row.counter); break;
-        case teststable::DeviceID: values.append(text(row.deviceId)); break;
-        case teststable::SerialNo: values.append(row.serialNo); break;
-        case teststable::DateTime: values.append(text(row.dateTime.toStoredText())); break;
-        case teststable::AlcoholContent: values.append(text(row.alcoholContent)); break;
-        case teststable::ResultCode: values.append(row.resultCode); break;
-        case teststable::TestMode: values.append(text(row.testMode)); break;
-        }
-    }
+    takeCarried(row, [&values](int, const auto &value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>)
+            values.append(value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value));
+        else
+            values.append(value);
+    });
     return values;
 }
 

@@ -7,8 +7,14 @@
 #include "database/SqlDialect.h"
 #include "database/TestRowColumns.h"
 
+#include <QElapsedTimer>
+#include <QSet>
+
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <vector>
 
 namespace teststore {
@@ -20,11 +26,10 @@ namespace {
 const QString duplicateTest = QStringLiteral(
     "SELECT TOP 1 [Counter] FROM Tests WHERE DeviceID=? AND SerialNo=? AND DateValue([DateTime])=?"
     " AND TimeValue([DateTime])=?");
-// The same test as the Jet translation renders it, prepared once per
-// download instead of translated once per test.
-const QString duplicateLookup = QStringLiteral(
-    "SELECT [Counter] FROM Tests WHERE DeviceID=? AND SerialNo=? AND (substr([DateTime],1,10)||' 00:00:00')=?"
-    " AND substr([DateTime],12,8)=? LIMIT 1");
+// The stored tests of one instrument within a range of test numbers, with
+// the date-time whose day and time of day the duplicate test compares.
+const QString storedInRange = QStringLiteral(
+    "SELECT SerialNo, DateTime FROM Tests WHERE DeviceID=? AND SerialNo BETWEEN ? AND ?");
 
 [[noreturn]] void failWith(sqlite3 *db)
 {
@@ -58,27 +63,33 @@ public:
         const QByteArray utf8 = text.toUtf8();
         sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
-    void bind(int index, qint32 number) { sqlite3_bind_int(statement_, index, number); }
-    void bind(int index, const QVariant &value)
-    {
-        if (value.typeId() == QMetaType::QString || value.isNull())
-            bind(index, value.toString());
-        else
-            sqlite3_bind_int64(statement_, index, value.toLongLong());
-    }
-    void bind(int index, const QByteArray &utf8)
-    {
-        sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
+    void bind(int index, qint64 number) { sqlite3_bind_int64(statement_, index, number); }
 
-    // True when the statement yielded a row.
-    bool step()
+    // Runs a statement that yields no rows.
+    void step()
     {
         const int result = sqlite3_step(statement_);
         sqlite3_reset(statement_);
-        if (result != SQLITE_ROW && result != SQLITE_DONE)
+        if (result != SQLITE_DONE)
             failWith(db_);
-        return result == SQLITE_ROW;
+    }
+
+    // The next row of a query; false after the last.
+    bool next()
+    {
+        const int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW)
+            return true;
+        sqlite3_reset(statement_);
+        if (result != SQLITE_DONE)
+            failWith(db_);
+        return false;
+    }
+    qint32 integer(int column) const { return sqlite3_column_int(statement_, column); }
+    QByteArray text(int column) const
+    {
+        return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement_, column)),
+                          sqlite3_column_bytes(statement_, column));
     }
 
 private:
@@ -86,48 +97,88 @@ private:
     sqlite3_stmt *statement_ = nullptr;
 };
 
-// One download's storing: the rows of the open transaction wait in `batch`
-// until their commit. The transaction opens with the first duplicate test
-// after a commit, so the tests run inside it: a read outside a transaction
-// would be a transaction of its own, and a download of known tests is
-// nothing but reads.
+// A test as the duplicate rule tells tests apart within one instrument:
+// its number, day and time of day, the last two as the column holds them
+// (a shorter text leaves the rest zero, so it never equals a full one).
+struct Identity {
+    qint32 serialNo = 0;
+    std::array<char, 18> dayAndTime{};
+
+    Identity(qint32 serial, const QByteArray &when)
+        : serialNo(serial)
+    {
+        std::copy_n(when.constData(), std::min<qsizetype>(when.size(), 10), dayAndTime.begin());
+        if (when.size() > 11)
+            std::copy_n(when.constData() + 11, std::min<qsizetype>(when.size() - 11, 8), dayAndTime.begin() + 10);
+    }
+    bool operator==(const Identity &other) const = default;
+};
+
+size_t qHash(const Identity &identity, size_t seed = 0)
+{
+    return qHashMulti(seed, identity.serialNo, QByteArrayView(identity.dayAndTime.data(), identity.dayAndTime.size()));
+}
+
+// One download's storing. The instrument's stored tests that the download
+// could repeat (its test numbers' range) are read once, in the first
+// transaction, instead of one look-up per test: a download of known tests
+// costs one range read of the index. The file is held by this connection
+// alone, so nothing can join them before the appends. The rows of the open
+// transaction wait in `batch` until their commit.
 class Storing {
 public:
-    Storing(sqlite3 *db, const QString &deviceId, ListQuery *list)
+    Storing(sqlite3 *db, const QString &deviceId, const Batching &batching, ListQuery *list)
         : db_(db)
-        , lookup_(db, duplicateLookup)
         , insert_(db, sqliteDialect().insert(teststable::tableName, teststable::carriedColumns()))
         , deviceId_(deviceId)
+        , batching_(batching)
         , list_(list)
     {
-        lookup_.bind(1, deviceId);
     }
 
-    // `when` is the test's date-time as the column holds it.
-    bool isKnown(const TestRow &test, const QByteArray &when)
+    // Reads which of `tests` the file already holds; `when` holds each
+    // test's date-time as the column holds it.
+    void readKnown(const QList<TestRow> &tests, const QList<QByteArray> &when)
     {
-        // The day and the time of day in the column's own form, as the
-        // translator turns the Jet literals of the duplicate test into them.
+        QSet<Identity> wanted;
+        qint32 lowest = std::numeric_limits<qint32>::max();
+        qint32 highest = std::numeric_limits<qint32>::min();
+        for (int i = 0; i < tests.size(); ++i) {
+            if (!tests.at(i).dateTime.isValid())
+                continue;
+            wanted.insert(Identity(tests.at(i).serialNo, when.at(i)));
+            lowest = std::min(lowest, tests.at(i).serialNo);
+            highest = std::max(highest, tests.at(i).serialNo);
+        }
         enter();
-        lookup_.bind(2, test.serialNo);
-        lookup_.bind(3, when.left(10) + " 00:00:00");
-        lookup_.bind(4, when.mid(11, 8));
-        return lookup_.step();
+        if (wanted.isEmpty())
+            return;
+        Statement range(db_, storedInRange);
+        range.bind(1, deviceId_);
+        range.bind(2, lowest);
+        range.bind(3, highest);
+        while (range.next()) {
+            const Identity stored(range.integer(0), range.text(1));
+            if (wanted.contains(stored))
+                known_.insert(stored);
+        }
     }
 
-    void append(const TestRow &test)
+    // True when the test was known before, or stored by this download.
+    bool isKnown(const Identity &identity) const { return known_.contains(identity); }
+
+    void append(const TestRow &test, const Identity &identity)
     {
         enter();
         TestRow stored = test;
         stored.deviceId = deviceId_;
-        const QVariantList values = testcolumns::carriedValues(stored);
-        for (int i = 0; i < values.size(); ++i)
-            insert_.bind(i + 1, values.at(i));
+        testcolumns::takeCarried(stored, [this](int position, const auto &value) { insert_.bind(position, value); });
         insert_.step();
         batch_.push_back(sqlite3_last_insert_rowid(db_));
+        known_.insert(identity);
+        if (int(batch_.size()) >= batching_.rows || opened_.elapsed() >= batching_.age.count())
+            commit();
     }
-
-    int pending() const { return int(batch_.size()); }
 
     void commit()
     {
@@ -165,14 +216,17 @@ private:
             return;
         execute(db_, "BEGIN IMMEDIATE");
         open_ = true;
+        opened_.start();
     }
 
     sqlite3 *db_;
-    Statement lookup_;
     Statement insert_;
     QString deviceId_;
+    Batching batching_;
     ListQuery *list_;
+    QSet<Identity> known_;
     std::vector<qint64> batch_;
+    QElapsedTimer opened_;
     bool open_ = false;
     int committed_ = 0;
 };
@@ -205,23 +259,29 @@ void checkWritable(Database &database)
 }
 
 Counts store(Database &database, const QString &deviceId, const QList<TestRow> &tests, const Progress &progress,
-             ListQuery *list)
+             ListQuery *list, const Batching &batching)
 {
     database.open();
     sqlite3 *db = sqliteHandle(database.connection());
     // Each committed batch must survive a power cut.
     execute(db, "PRAGMA synchronous=FULL");
     Counts counts;
-    Storing storing(db, deviceId, list);
+    Storing storing(db, deviceId, batching, list);
     try {
-        for (const TestRow &test : tests) {
+        QList<QByteArray> when;
+        when.reserve(tests.size());
+        for (const TestRow &test : tests)
+            when.append(test.dateTime.toStoredText().toUtf8());
+        storing.readKnown(tests, when);
+        for (int i = 0; i < tests.size(); ++i) {
+            const TestRow &test = tests.at(i);
             ++counts.loaded;
-            const QByteArray when = test.dateTime.toStoredText().toUtf8();
-            if (test.dateTime.isValid() && !storing.isKnown(test, when)) {
-                storing.append(test);
-                ++counts.added;
-                if (storing.pending() == BatchRows)
-                    storing.commit();
+            if (test.dateTime.isValid()) {
+                const Identity stored(test.serialNo, when.at(i));
+                if (!storing.isKnown(stored)) {
+                    storing.append(test, stored);
+                    ++counts.added;
+                }
             }
             if (progress)
                 progress(counts);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class Database;
@@ -13,13 +14,20 @@ class ListQuery;
 
 // Stores downloaded tests without duplicates: a test is known when a row of
 // the same instrument has the same test number, day and time to the second.
-// The tests go in in transactions of at most BatchRows rows, each committed
-// durably, with the duplicate test inside the same transaction, so two equal
-// tests in one download are stored once and a crash loses at most the batch
-// in flight.
+// The tests go in in short transactions (see Batching), each committed
+// durably, with the duplicate test read inside the first, so two equal tests
+// in one download are stored once and a crash loses at most the batch in
+// flight.
 namespace teststore {
 
-inline constexpr int BatchRows = 250;
+// When a batch is committed: once it holds `rows` rows or has been open for
+// `age`, whichever comes first. A commit costs a disk sync, which an office
+// PC's disk makes slow, so the bound is mostly time: a crash loses at most a
+// quarter of a second of storing, which the next download stores again.
+struct Batching {
+    int rows = 1000;
+    std::chrono::milliseconds age{250};
+};
 
 struct Counts {
     int loaded = 0; // tests handed in
@@ -53,6 +61,6 @@ void checkWritable(Database &database);
 // cannot be compared and is not stored. The committed rows join the end of
 // `list` when one is given. Throws StoreError.
 Counts store(Database &database, const QString &deviceId, const QList<TestRow> &tests,
-             const Progress &progress = {}, ListQuery *list = nullptr);
+             const Progress &progress = {}, ListQuery *list = nullptr, const Batching &batching = {});
 
 } // namespace teststore

@@ -31,6 +31,6 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         if (c.loaded == killAt)
             std::raise(SIGKILL);
-    });
+    }, nullptr, storechild::batching);
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/TestRow.h"
+#include "database/TestStore.h"
 
 #include <QList>
 
@@ -9,6 +10,10 @@
 namespace storechild {
 
 inline const QString device = QStringLiteral("4321-A391");
+
+// Batches by rows alone, so that the test knows where each one ends.
+inline constexpr int batchRows = 250;
+inline constexpr teststore::Batching batching{batchRows, std::chrono::hours(1)};
 
 inline QList<TestRow> download(int count)
 {

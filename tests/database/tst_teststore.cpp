@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <QProcess>
+#include <QThread>
 
 #include <csignal>
 
@@ -31,6 +32,8 @@ private slots:
     void storesOnlyUnknownTests();
     void eachRowIsStoredBeforeTheNextIsTested();
     void errorKeepsTheRowsStoredBefore();
+    void batchEndsAtItsBound_data();
+    void batchEndsAtItsBound();
     void lookupUsesTheIndex();
     void killedWhileStoring_data();
     void killedWhileStoring();
@@ -185,6 +188,37 @@ void TestTestStore::errorKeepsTheRowsStoredBefore()
     QCOMPARE(list_->recordCount(), 4);
 }
 
+void TestTestStore::batchEndsAtItsBound_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pauseMs"); // the storing is held up this long after the first test
+    QTest::addColumn<QList<int>>("listed"); // rows the list has been given after each test
+    QTest::newRow("by rows") << 2 << 0 << QList<int>{2, 4, 4, 6, 6, 7};
+    QTest::newRow("by age") << 1000 << 300 << QList<int>{2, 4, 4, 4, 4, 7};
+}
+
+// The list is given a batch's rows when it is committed.
+void TestTestStore::batchEndsAtItsBound()
+{
+    QFETCH(int, rows);
+    QFETCH(int, pauseMs);
+    QFETCH(QList<int>, listed);
+    QList<TestRow> tests;
+    for (int serial = 1; serial <= 5; ++serial)
+        tests << test(serial, QStringLiteral("2016-06-01 08:0%1:00").arg(serial));
+    QList<int> seen;
+    teststore::store(
+        *db_, device, tests,
+        [&](const teststore::Counts &c) {
+            seen << list_->recordCount();
+            if (c.loaded == 1)
+                QThread::msleep(pauseMs);
+        },
+        list_.get(), teststore::Batching{rows, std::chrono::milliseconds(250)});
+    seen << list_->recordCount();
+    QCOMPARE(seen, listed);
+}
+
 void TestTestStore::lookupUsesTheIndex()
 {
     const QString sql = jet::translate(teststore::duplicateTestStatement(
@@ -205,7 +239,7 @@ void TestTestStore::killedWhileStoring_data()
 {
     QTest::addColumn<int>("killAt");   // the child kills itself once this test is handled
     QTest::addColumn<int>("killAfter"); // or is killed once it has printed this many
-    constexpr int batch = teststore::BatchRows;
+    constexpr int batch = storechild::batchRows;
     QTest::newRow("first test, nothing committed") << 1 << 0;
     QTest::newRow("first test after a commit") << batch + 1 << 0;
     QTest::newRow("last test before a commit") << 4 * batch - 1 << 0;
@@ -250,8 +284,8 @@ void TestTestStore::killedWhileStoring()
     everything.open();
     const int kept = everything.recordCount();
     if (killAt > 0)
-        QCOMPARE(kept, killAt / teststore::BatchRows * teststore::BatchRows);
-    QCOMPARE(kept % teststore::BatchRows, 0);
+        QCOMPARE(kept, killAt / storechild::batchRows * storechild::batchRows);
+    QCOMPARE(kept % storechild::batchRows, 0);
     for (int i = 0; i < kept; ++i) {
         const TestRow row = everything.row(i);
         const TestRow &sent = download.at(row.serialNo - 1);
