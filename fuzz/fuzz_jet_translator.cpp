@@ -7,13 +7,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString statement = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    try {
-        jet::translate(statement);
-    } catch (const DatabaseError &) {
-    }
-    try {
-        jet::keySelect(statement);
-    } catch (const DatabaseError &) {
+    for (const SqlDialect *dialect : {&sqliteDialect(), &postgresDialect()}) {
+        try {
+            jet::translate(statement, *dialect);
+        } catch (const DatabaseError &) {
+        }
+        try {
+            jet::keySelect(statement, *dialect);
+        } catch (const DatabaseError &) {
+        }
     }
     return 0;
 }

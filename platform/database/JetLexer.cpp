@@ -3,6 +3,8 @@
 #include "clock/WallClock.h"
 
 #include "database/DatabaseError.h"
+#include "database/JetLiteral.h"
+#include "database/SqlDialect.h"
 
 #include <QDate>
 #include <QStringList>
@@ -181,23 +183,21 @@ QList<Token> tokenize(const QString &s)
 
 namespace {
 
-QString quotedText(const QString &value, QChar quote)
-{
-    QString doubled = value;
-    doubled.replace(quote, QString(2, quote));
-    return quote + doubled + quote;
-}
-
-QString tokenText(const Token &token)
+QString tokenText(const Token &token, const SqlDialect &dialect)
 {
     switch (token.kind) {
     case TokenKind::String:
     case TokenKind::Date:
-        return quotedText(token.text, QLatin1Char('\''));
+        return quoted(token.text);
     case TokenKind::Bracket:
-        return quotedText(token.text, QLatin1Char('"'));
+        return dialect.quotedName(token.text);
     case TokenKind::Symbol:
         return token.text == QLatin1String("&") ? QStringLiteral("||") : token.text;
+    case TokenKind::Word:
+        // LIKE keeps the caller's spelling where the dialect's LIKE is caseless.
+        if (token.isWord(QLatin1StringView("LIKE")) && !token.isWord(dialect.caselessLike()))
+            return dialect.caselessLike();
+        return token.text;
     default:
         return token.text;
     }
@@ -205,12 +205,12 @@ QString tokenText(const Token &token)
 
 } // namespace
 
-QString render(const QList<Token> &tokens)
+QString render(const QList<Token> &tokens, const SqlDialect &dialect)
 {
     QString sql;
     bool glueNext = true;
     for (const Token &token : tokens) {
-        const QString text = tokenText(token);
+        const QString text = tokenText(token, dialect);
         const QChar first = text.isEmpty() ? QChar() : text.front();
         const bool glue = glueNext || first == QLatin1Char(')') || first == QLatin1Char(',')
             || first == QLatin1Char('.');

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+class SqlDialect;
+
 // Splits a Jet statement into tokens. String, #date# and [bracket] literals
 // are whole tokens, so nothing inside them is ever taken for a keyword,
 // an operator or a blank; line feeds, carriage returns and tabs are blanks.
@@ -15,7 +17,7 @@ enum class TokenKind {
     Date,     // text holds the value as "YYYY-MM-DD HH:MM:SS"
     Bracket,  // text holds the name without the brackets
     Symbol,   // operators and punctuation
-    Raw,      // SQLite text produced by the translator, written as is
+    Raw,      // SQL text produced by the translator, written as is
 };
 
 struct Token {
@@ -29,7 +31,7 @@ struct Token {
 // Throws DatabaseError on an unterminated literal, an invalid date or a
 // character that has no place in a statement.
 QList<Token> tokenize(const QString &statement);
-// SQLite text of the tokens.
-QString render(const QList<Token> &tokens);
+// The tokens as `dialect` writes them.
+QString render(const QList<Token> &tokens, const SqlDialect &dialect);
 
 } // namespace jet

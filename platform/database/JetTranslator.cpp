@@ -136,7 +136,8 @@ bool isName(const Token &t)
 
 class Translator {
 public:
-    explicit Translator(const QString &statement)
+    Translator(const QString &statement, const SqlDialect &dialect)
+        : dialect_(dialect)
     {
         tokens_ = tokenize(statement);
         while (!tokens_.isEmpty() && tokens_.last().isSymbol(QLatin1StringView(";")))
@@ -157,7 +158,7 @@ public:
         if (tokens_.first().isWord(QLatin1StringView("INSERT")))
             qualifyInsertTarget();
         qualifyFromTables(0);
-        result_.statements.append(render(tokens_));
+        result_.statements.append(render(tokens_, dialect_));
         return result_;
     }
 
@@ -189,7 +190,7 @@ public:
         appendLimit(offset);
         if (!result_.attachments.isEmpty())
             fail(QStringLiteral("IN в запросе списка"));
-        return render(tokens_);
+        return render(tokens_, dialect_);
     }
 
 private:
@@ -226,7 +227,8 @@ private:
             return;
         }
         const qint64 count = limit_.isEmpty() ? -1 : std::max<qint64>(0, limit_.toLongLong() - offset);
-        tokens_ << raw(QStringLiteral("LIMIT %1 OFFSET %2").arg(count).arg(offset));
+        const QString limit = count < 0 ? QString(dialect_.noRowLimit()) : QString::number(count);
+        tokens_ << raw(QStringLiteral("LIMIT %1 OFFSET %2").arg(limit).arg(offset));
     }
 
     Translation select()
@@ -235,6 +237,8 @@ private:
         const qsizetype into = findTopLevel(tokens_, QLatin1StringView("INTO"), listStart);
         Tokens target;
         if (into >= 0) {
+            if (!dialect_.isFileStore())
+                fail(QStringLiteral("SELECT ... INTO: в базе на сервере таблиц не создают"));
             const qsizetype end = into + 2;
             if (end > tokens_.size() || !isName(tokens_[into + 1]))
                 fail(QStringLiteral("ожидалось имя таблицы после INTO"));
@@ -249,14 +253,14 @@ private:
         }
         qualifyFromTables(listStart);
         appendLimit();
-        const QString select = render(tokens_);
+        const QString select = render(tokens_, dialect_);
         if (target.isEmpty()) {
             result_.statements.append(select);
             result_.yieldsRows = true;
             return result_;
         }
         // Two steps so that the number of rows copied is the INSERT's count.
-        const QString table = render(target);
+        const QString table = render(target, dialect_);
         result_.statements.append(
             QStringLiteral("CREATE TABLE %1 AS SELECT * FROM (%2) WHERE 0").arg(table, select));
         result_.statements.append(QStringLiteral("INSERT INTO %1 %2").arg(table, select));
@@ -296,6 +300,8 @@ private:
     {
         if (file.trimmed().isEmpty())
             fail(QStringLiteral("пустое имя файла после IN"));
+        if (!dialect_.isFileStore())
+            fail(QStringLiteral("IN '%1': база на сервере не читает и не пишет файлов").arg(file));
         QString alias;
         for (Attachment &a : result_.attachments) {
             if (a.file == file) {
@@ -310,6 +316,7 @@ private:
         return {raw(alias + QLatin1Char('.')), table};
     }
 
+    const SqlDialect &dialect_;
     Tokens tokens_;
     QString limit_;
     Translation result_;
@@ -317,19 +324,20 @@ private:
 
 } // namespace
 
-Translation translate(const QString &statement)
+Translation translate(const QString &statement, const SqlDialect &dialect)
 {
-    return Translator(statement).run();
+    return Translator(statement, dialect).run();
 }
 
-QString keySelect(const QString &statement)
+QString keySelect(const QString &statement, const SqlDialect &dialect)
 {
-    return columnSelect(statement, {QStringLiteral("Counter")});
+    return columnSelect(statement, {QStringLiteral("Counter")}, RowOrder::Kept, 0, dialect);
 }
 
-QString columnSelect(const QString &statement, const QStringList &columns, RowOrder order, qint64 offset)
+QString columnSelect(const QString &statement, const QStringList &columns, RowOrder order, qint64 offset,
+                     const SqlDialect &dialect)
 {
-    return Translator(statement).columns(columns, order, offset);
+    return Translator(statement, dialect).columns(columns, order, offset);
 }
 
 } // namespace jet

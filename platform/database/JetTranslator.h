@@ -1,10 +1,13 @@
 #pragma once
 
+#include "database/SqlDialect.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-// Turns a statement of the Jet dialect into SQLite statements.
+// Turns a statement of the Jet dialect into statements of a store's SQL
+// dialect, SQLite's unless another is given.
 namespace jet {
 
 // Another database file named in an IN clause, attached under `alias` for
@@ -28,12 +31,13 @@ struct Translation {
     bool yieldsRows = false;
 };
 
-// Throws DatabaseError when the statement cannot be translated.
-Translation translate(const QString &statement);
+// Throws DatabaseError when the statement cannot be translated, or names
+// another file or makes a table where the dialect's store cannot.
+Translation translate(const QString &statement, const SqlDialect &dialect = sqliteDialect());
 
-// The SQLite text of a SELECT over one table that yields only the table's
-// Counter, in the statement's order. Throws DatabaseError.
-QString keySelect(const QString &statement);
+// The text of a SELECT over one table that yields only the table's Counter,
+// in the statement's order. Throws DatabaseError.
+QString keySelect(const QString &statement, const SqlDialect &dialect = sqliteDialect());
 
 enum class RowOrder {
     Kept, // the statement's own
@@ -42,6 +46,6 @@ enum class RowOrder {
 // The same for the given columns of the table, skipping the first `offset`
 // rows. Throws DatabaseError.
 QString columnSelect(const QString &statement, const QStringList &columns, RowOrder order = RowOrder::Kept,
-                     qint64 offset = 0);
+                     qint64 offset = 0, const SqlDialect &dialect = sqliteDialect());
 
 } // namespace jet

@@ -4,6 +4,13 @@ using teststable::ColumnKind;
 
 namespace {
 
+QString doubleQuoted(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1StringView("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 class SqliteDialect final : public SqlDialect {
 public:
     QString columnType(ColumnKind kind, TableRole role) const override
@@ -25,13 +32,69 @@ public:
     }
 
     QString parameter(int) const override { return QStringLiteral("?"); }
+
+    QString quotedName(const QString &name) const override { return doubleQuoted(name); }
+    // SQLite's LIKE folds ASCII letters.
+    QLatin1StringView caselessLike() const override { return QLatin1StringView("LIKE"); }
+    QLatin1StringView noRowLimit() const override { return QLatin1StringView("-1"); }
+    bool isFileStore() const override { return true; }
+};
+
+// Text columns compare byte by byte (collation "C") as SQLite's do, whatever
+// the server's locale, so the list comes in the same order from either store.
+// The caseless instrument number is citext under that collation: it folds
+// ASCII letters only and then compares bytes, which is SQLite's NOCASE; the
+// same column type makes '=', LIKE, ORDER BY and the index caseless alike,
+// with no lower() in any statement. (A nondeterministic ICU collation would
+// order differently and refuses LIKE.)
+class PostgresDialect final : public SqlDialect {
+public:
+    QString columnType(ColumnKind kind, TableRole role) const override
+    {
+        const bool stored = role == TableRole::Stored;
+        switch (kind) {
+        case ColumnKind::Key:
+            return stored ? QStringLiteral("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY") : QStringLiteral("BIGINT");
+        case ColumnKind::CaselessText:
+            return stored ? QStringLiteral("CITEXT COLLATE \"C\"") : QStringLiteral("TEXT COLLATE \"C\"");
+        case ColumnKind::Integer:
+            return QStringLiteral("INTEGER");
+        case ColumnKind::DateTime:
+        case ColumnKind::Text:
+            return QStringLiteral("TEXT COLLATE \"C\"");
+        }
+        return {};
+    }
+
+    QString parameter(int position) const override { return QLatin1Char('$') + QString::number(position); }
+
+    QStringList prerequisites() const override { return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")}; }
+
+    // The schema writes its names unquoted, so the server keeps them in
+    // lower case; a quoted name must be written the same way to match. The
+    // server folds ASCII letters only.
+    QString quotedName(const QString &name) const override
+    {
+        QString folded = name;
+        for (QChar &c : folded) {
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = QChar(c.unicode() + ('a' - 'A'));
+        }
+        return doubleQuoted(folded);
+    }
+    // Under collation "C" ILIKE folds ASCII letters only, as SQLite's LIKE
+    // does; plain LIKE would ignore case in the instrument number alone.
+    QLatin1StringView caselessLike() const override { return QLatin1StringView("ILIKE"); }
+    QLatin1StringView noRowLimit() const override { return QLatin1StringView("ALL"); }
+    bool isFileStore() const override { return false; }
 };
 
 } // namespace
 
 QStringList SqlDialect::schema() const
 {
-    QStringList statements{createTable(teststable::tableName, teststable::columns(), TableRole::Stored)};
+    QStringList statements = prerequisites();
+    statements.append(createTable(teststable::tableName, teststable::columns(), TableRole::Stored));
     for (const teststable::IndexSpec &index : teststable::indexes())
         statements.append(createIndex(index));
     return statements;
@@ -74,5 +137,11 @@ QString SqlDialect::selectAll() const
 const SqlDialect &sqliteDialect()
 {
     static const SqliteDialect dialect;
+    return dialect;
+}
+
+const SqlDialect &postgresDialect()
+{
+    static const PostgresDialect dialect;
     return dialect;
 }

@@ -23,7 +23,22 @@ public:
     // The parameter at 1-based `position` of a prepared statement.
     virtual QString parameter(int position) const = 0;
 
-    // CREATE TABLE Tests and CREATE INDEX for each of its indexes.
+    // What the schema needs before CREATE TABLE (extensions of the server).
+    virtual QStringList prerequisites() const { return {}; }
+
+    // How the translation of a Jet statement writes it (see JetTranslator):
+    // a [bracketed] name;
+    virtual QString quotedName(const QString &name) const = 0;
+    // the LIKE that ignores letter case, as Jet's does;
+    virtual QLatin1StringView caselessLike() const = 0;
+    // what LIMIT says for every row before an OFFSET;
+    virtual QLatin1StringView noRowLimit() const = 0;
+    // whether a statement may reach other database files (IN 'file') and
+    // make tables (SELECT ... INTO): a server store has only its own tables.
+    virtual bool isFileStore() const = 0;
+
+    // The prerequisites, CREATE TABLE Tests and CREATE INDEX for each of its
+    // indexes.
     QStringList schema() const;
     QString createTable(QLatin1StringView table, std::span<const teststable::ColumnDescription> columns,
                         TableRole role) const;
@@ -36,3 +51,5 @@ public:
 
 // The dialect of the file store.
 const SqlDialect &sqliteDialect();
+// The dialect of the server store.
+const SqlDialect &postgresDialect();

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 namespace dbfixture {
@@ -87,6 +88,25 @@ void createWith(const QString &path, const QList<TestRow> &rows)
         }
         db.commit();
     });
+}
+
+QString selectRaw(const QString &path, const QString &sql)
+{
+    QStringList lines;
+    withConnection(path, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        if (!query.exec(sql)) {
+            lines = QStringList{QStringLiteral("error: ") + query.lastError().text()};
+            return;
+        }
+        while (query.next()) {
+            QStringList fields;
+            for (int i = 0; i < query.record().count(); ++i)
+                fields.append(query.value(i).toString());
+            lines.append(fields.join(QLatin1Char('|')));
+        }
+    });
+    return lines.join(QLatin1Char('\n'));
 }
 
 void execRaw(const QString &path, const QStringList &statements)

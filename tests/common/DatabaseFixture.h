@@ -27,5 +27,8 @@ void createWith(const QString &path, const QList<TestRow> &rows);
 
 // Runs raw SQLite statements on a file that no Database holds.
 void execRaw(const QString &path, const QStringList &statements);
+// The rows a raw SQLite query yields on such a file, a line each, fields
+// separated by '|' (as psql's unaligned output); the error text on failure.
+QString selectRaw(const QString &path, const QString &sql);
 
 } // namespace dbfixture

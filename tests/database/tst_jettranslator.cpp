@@ -19,6 +19,10 @@ private slots:
     void columnSelect();
     void errors_data();
     void errors();
+    void postgres_data();
+    void postgres();
+    void serverRefuses_data();
+    void serverRefuses();
 };
 
 namespace {
@@ -249,6 +253,106 @@ void TestJetTranslator::errors()
 {
     QFETCH(QString, jet);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, jet::translate(jet));
+}
+
+namespace {
+
+// Which of the translator's entries a row goes through.
+enum class Entry { Translate, Keys, Rows };
+
+} // namespace
+
+// The server store's names are folded to lower case, its LIKE is told to
+// ignore case and its LIMIT has a word for all rows; everything else is
+// written as for SQLite. tst_jetpostgres runs these on a real server.
+void TestJetTranslator::postgres_data()
+{
+    QTest::addColumn<QString>("jet");
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("sql");
+    const QString list = QStringLiteral("Select * FROM Tests where (SerialNo<>0)\n\rORDER BY DeviceID,SerialNo");
+
+    QTest::newRow("list statement, keys")
+        << list << Entry::Keys << 0
+        << QStringLiteral("Select Tests.Counter FROM Tests where (SerialNo <> 0) ORDER BY DeviceID, SerialNo");
+    QTest::newRow("filtered list, rows from a row on")
+        << QStringLiteral("Select * FROM Tests where (SerialNo<>0) AND ( (Tests.DateTime>=#05/12/2016#) AND "
+                          "(Tests.DateTime<=#05/20/2016#) AND (DeviceID='12''3-A') )\n\rORDER BY DateTime DESC")
+        << Entry::Rows << 40
+        << QStringLiteral("Select Tests.DeviceID, Tests.SerialNo FROM Tests where (SerialNo <> 0) AND "
+                          "((Tests.DateTime >= '2016-05-12 00:00:00') AND (Tests.DateTime <= '2016-05-20 00:00:00') AND "
+                          "(DeviceID = '12''3-A')) ORDER BY DateTime DESC LIMIT ALL OFFSET 40");
+    QTest::newRow("TOP from a row on")
+        << QStringLiteral("SELECT TOP 10 * FROM Tests ORDER BY DateTime") << Entry::Rows << 4
+        << QStringLiteral("SELECT Tests.DeviceID, Tests.SerialNo FROM Tests ORDER BY DateTime LIMIT 6 OFFSET 4");
+    QTest::newRow("duplicate test: TOP, brackets, DateValue, TimeValue")
+        << QStringLiteral("SELECT TOP 1 [Counter] FROM Tests WHERE DeviceID='123-A391' AND SerialNo=17 AND "
+                          "DateValue([DateTime])=#05/17/2016# AND TimeValue([DateTime])='9:05:07'")
+        << Entry::Translate << 0
+        << QStringLiteral("SELECT \"counter\" FROM Tests WHERE DeviceID = '123-A391' AND SerialNo = 17 AND "
+                          "(substr(\"datetime\",1,10)||' 00:00:00') = '2016-05-17 00:00:00' AND "
+                          "substr(\"datetime\",12,8) = '09:05:07' LIMIT 1");
+    QTest::newRow("bracketed names: ASCII folded, quotes doubled, others kept")
+        << QStringLiteral("SELECT [Tests Ü\"X\"].[DeviceID] FROM [Tests Ü\"X\"]") << Entry::Translate << 0
+        << QStringLiteral("SELECT \"tests Ü\"\"x\"\"\".\"deviceid\" FROM \"tests Ü\"\"x\"\"\"");
+    QTest::newRow("LIKE in any spelling, NOT LIKE")
+        << QStringLiteral("SELECT * FROM Tests WHERE DeviceID like 'ab%' AND TestMode Not Like \"Р_ч%\"")
+        << Entry::Translate << 0
+        << QStringLiteral("SELECT * FROM Tests WHERE DeviceID ILIKE 'ab%' AND TestMode Not ILIKE 'Р_ч%'");
+    QTest::newRow("date literal with a time, & joins texts")
+        << QStringLiteral("SELECT DeviceID & '/' & SerialNo FROM Tests WHERE DateTime<#5/2/2016 9:05:07 PM#")
+        << Entry::Translate << 0
+        << QStringLiteral("SELECT DeviceID || '/' || SerialNo FROM Tests WHERE DateTime < '2016-05-02 21:05:07'");
+    QTest::newRow("delete by key") << QStringLiteral("DELETE FROM Tests WHERE [Counter] IN (2, 5)") << Entry::Translate
+                                   << 0 << QStringLiteral("DELETE FROM Tests WHERE \"counter\" IN (2, 5)");
+}
+
+void TestJetTranslator::postgres()
+{
+    QFETCH(QString, jet);
+    QFETCH(Entry, entry);
+    QFETCH(int, offset);
+    QFETCH(QString, sql);
+    const SqlDialect &dialect = postgresDialect();
+    switch (entry) {
+    case Entry::Translate: {
+        const jet::Translation t = jet::translate(jet, dialect);
+        QVERIFY(t.attachments.isEmpty());
+        QCOMPARE(t.statements, QStringList{sql});
+        break;
+    }
+    case Entry::Keys:
+        QCOMPARE(jet::keySelect(jet, dialect), sql);
+        break;
+    case Entry::Rows:
+        QCOMPARE(jet::columnSelect(jet, {QStringLiteral("DeviceID"), QStringLiteral("SerialNo")}, jet::RowOrder::Kept,
+                                   offset, dialect),
+                 sql);
+        break;
+    }
+}
+
+// Exchange files stay files: a server store neither opens one nor makes a
+// table, while the file store still does both.
+void TestJetTranslator::serverRefuses_data()
+{
+    QTest::addColumn<QString>("jet");
+    QTest::newRow("export to a file")
+        << QStringLiteral("Select Tests.* INTO TestsExport IN '/tmp/out.mdb' From Tests where (DeviceID='1')");
+    QTest::newRow("import from a file") << QStringLiteral("SELECT * INTO ExportTable FROM TestsExport IN '/tmp/in.mdb'");
+    QTest::newRow("read another file") << QStringLiteral("SELECT Count(*) FROM TestsExport IN 'a.mdb'");
+    QTest::newRow("join another file")
+        << QStringLiteral("SELECT * FROM Tests LEFT JOIN TestsExport IN 'a.mdb' ON Tests.Counter=TestsExport.Counter");
+    QTest::newRow("append to a file") << QStringLiteral("INSERT INTO TestsExport IN 'b.mdb' SELECT * FROM Tests");
+    QTest::newRow("make a table") << QStringLiteral("SELECT * INTO Copy FROM Tests WHERE SerialNo<>0");
+}
+
+void TestJetTranslator::serverRefuses()
+{
+    QFETCH(QString, jet);
+    QVERIFY(!jet::translate(jet).statements.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, jet::translate(jet, postgresDialect()));
 }
 
 PROMILOG_TEST_MAIN(TestJetTranslator)
