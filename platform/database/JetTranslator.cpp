@@ -114,6 +114,33 @@ Tokens rewriteDateFunctions(const Tokens &in, int nesting = 0)
     return out;
 }
 
+// What may follow IS [NOT] in every dialect.
+bool endsIsTest(const Token &t)
+{
+    return t.isWord(QLatin1StringView("NULL")) || t.isWord(QLatin1StringView("TRUE"))
+        || t.isWord(QLatin1StringView("FALSE")) || t.isWord(QLatin1StringView("UNKNOWN"))
+        || t.isWord(QLatin1StringView("DISTINCT"));
+}
+
+// `a IS [NOT] b` as IS [NOT] DISTINCT FROM, for a dialect whose IS only tests
+// for NULL and truth values.
+Tokens spelledDistinctFrom(const Tokens &in)
+{
+    Tokens out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        out.append(in[i]);
+        if (!in[i].isWord(QLatin1StringView("IS")))
+            continue;
+        const bool negated = i + 1 < in.size() && in[i + 1].isWord(QLatin1StringView("NOT"));
+        const qsizetype operand = i + (negated ? 2 : 1);
+        if (operand >= in.size() || endsIsTest(in[operand]))
+            continue;
+        out.append(raw(negated ? QStringLiteral("DISTINCT FROM") : QStringLiteral("NOT DISTINCT FROM")));
+        i = operand - 1;
+    }
+    return out;
+}
+
 // Position of the first `word` outside parentheses at or after `from`; -1.
 qsizetype findTopLevel(const Tokens &tokens, QLatin1StringView word, qsizetype from = 0)
 {
@@ -149,6 +176,8 @@ public:
         if (tokens_.isEmpty())
             fail(QStringLiteral("пустой запрос"));
         tokens_ = rewriteDateFunctions(tokens_);
+        if (!dialect_.comparesWithIs())
+            tokens_ = spelledDistinctFrom(tokens_);
     }
 
     Translation run()

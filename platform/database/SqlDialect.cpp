@@ -37,6 +37,7 @@ public:
     // SQLite's LIKE folds ASCII letters.
     QLatin1StringView caselessLike() const override { return QLatin1StringView("LIKE"); }
     QLatin1StringView noRowLimit() const override { return QLatin1StringView("-1"); }
+    bool comparesWithIs() const override { return true; }
     bool isFileStore() const override { return true; }
 };
 
@@ -55,8 +56,11 @@ public:
         switch (kind) {
         case ColumnKind::Key:
             return stored ? QStringLiteral("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY") : QStringLiteral("BIGINT");
+        // A carrier's instrument number is citext too: compared with a
+        // stored one as plain text it would resolve to text's case-sensitive
+        // '=', and an import would add a known test in other letters again.
         case ColumnKind::CaselessText:
-            return stored ? QStringLiteral("CITEXT COLLATE \"C\"") : QStringLiteral("TEXT COLLATE \"C\"");
+            return QStringLiteral("CITEXT COLLATE \"C\"");
         case ColumnKind::Integer:
             return QStringLiteral("INTEGER");
         case ColumnKind::DateTime:
@@ -86,6 +90,7 @@ public:
     // does; plain LIKE would ignore case in the instrument number alone.
     QLatin1StringView caselessLike() const override { return QLatin1StringView("ILIKE"); }
     QLatin1StringView noRowLimit() const override { return QLatin1StringView("ALL"); }
+    bool comparesWithIs() const override { return false; }
     bool isFileStore() const override { return false; }
 };
 

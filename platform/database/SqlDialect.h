@@ -33,6 +33,9 @@ public:
     virtual QLatin1StringView caselessLike() const = 0;
     // what LIMIT says for every row before an OFFSET;
     virtual QLatin1StringView noRowLimit() const = 0;
+    // whether `a IS b` compares values with NULL equal to NULL (else it is
+    // written a IS NOT DISTINCT FROM b);
+    virtual bool comparesWithIs() const = 0;
     // whether a statement may reach other database files (IN 'file') and
     // make tables (SELECT ... INTO): a server store has only its own tables.
     virtual bool isFileStore() const = 0;

@@ -2,6 +2,7 @@
 #include "PostgresServer.h"
 #include "TestSupport.h"
 
+#include "database/ExchangeStatements.h"
 #include "database/JetLiteral.h"
 #include "database/JetTranslator.h"
 #include "database/ListStatement.h"
@@ -21,6 +22,7 @@ private slots:
     void sameRowsAsTheFileStore_data();
     void sameRowsAsTheFileStore();
     void deleteByKey();
+    void importAppendsOnlyNewTests();
 
 private:
     // A server database and a file, both holding the same tests.
@@ -56,16 +58,16 @@ const QList<TestRow> &tests()
     return rows;
 }
 
-QString insertTests()
+QString insertRows(QLatin1StringView table, const QList<TestRow> &rows)
 {
     QStringList values;
-    for (const TestRow &r : tests()) {
+    for (const TestRow &r : rows) {
         values.append(QStringLiteral("(%1, %2, %3, %4, %5, %6)")
                           .arg(jet::quoted(r.deviceId), QString::number(r.serialNo), jet::quoted(r.dateTime.toStoredText()),
                                jet::quoted(r.alcoholContent), QString::number(r.resultCode), jet::quoted(r.testMode)));
     }
     return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(teststable::tableName, teststable::nameList(teststable::carriedColumns()), values.join(QStringLiteral(", ")));
+        .arg(table, teststable::nameList(teststable::carriedColumns()), values.join(QStringLiteral(", ")));
 }
 
 FilterState filtered(const QString &device, QDate from, QDate to)
@@ -113,7 +115,7 @@ void TestJetPostgres::createBoth(const QString &name)
     bool ok = false;
     server_->psql(name, postgresDialect().schema().join(QStringLiteral(";\n")), &ok);
     QVERIFY2(ok, qPrintable(server_->error()));
-    server_->psql(name, insertTests(), &ok);
+    server_->psql(name, insertRows(teststable::tableName, tests()), &ok);
     QVERIFY2(ok, qPrintable(server_->error()));
     dbfixture::createWith(fileNamed(name), tests());
 }
@@ -195,6 +197,37 @@ void TestJetPostgres::deleteByKey()
     const QString expected = lines({"1", "3", "4", "6", "8"});
     QCOMPARE(dbfixture::selectRaw(fileNamed(name), remaining), expected);
     QCOMPARE(server_->psql(name, remaining), expected);
+}
+
+// The import's append statement compares with SQLite's null-safe IS; a test
+// is known in any letter case of its instrument and either decimal separator.
+void TestJetPostgres::importAppendsOnlyNewTests()
+{
+    const QString name = QStringLiteral("importing");
+    createBoth(name);
+    using dbfixture::row;
+    const QList<TestRow> imported{
+        row(QStringLiteral("12'3-A"), 5, QStringLiteral("2016-05-17 09:05:07"), 1, QStringLiteral("0,150")),
+        row(QStringLiteral("ZETA"), 3, QStringLiteral("2016-05-11 23:59:59"), 0, QStringLiteral("0.000"),
+            QStringLiteral("Manual")),
+        row(QStringLiteral("Zeta"), 9, QStringLiteral("2016-05-21 08:00:00")),
+    };
+    for (const SqlDialect *dialect : {&sqliteDialect(), &postgresDialect()}) {
+        const QStringList statements
+            = QStringList{dialect->createTable(scratchTableName, teststable::carriedColumns(), SqlDialect::TableRole::Carrier),
+                          insertRows(scratchTableName, imported)}
+            + jet::translate(appendStatement(), *dialect).statements;
+        if (dialect == &sqliteDialect()) {
+            dbfixture::execRaw(fileNamed(name), statements);
+        } else {
+            bool ok = false;
+            server_->psql(name, statements.join(QStringLiteral(";\n")), &ok);
+            QVERIFY2(ok, qPrintable(server_->error()));
+        }
+    }
+    const QString appended = QStringLiteral("SELECT Counter, DeviceID, SerialNo FROM Tests WHERE Counter > 8 ORDER BY Counter");
+    QCOMPARE(dbfixture::selectRaw(fileNamed(name), appended), QStringLiteral("9|Zeta|9"));
+    QCOMPARE(server_->psql(name, appended), QStringLiteral("9|Zeta|9"));
 }
 
 PROMILOG_TEST_MAIN(TestJetPostgres)

@@ -304,6 +304,12 @@ void TestJetTranslator::postgres_data()
         << QStringLiteral("SELECT DeviceID & '/' & SerialNo FROM Tests WHERE DateTime<#5/2/2016 9:05:07 PM#")
         << Entry::Translate << 0
         << QStringLiteral("SELECT DeviceID || '/' || SerialNo FROM Tests WHERE DateTime < '2016-05-02 21:05:07'");
+    QTest::newRow("null-safe IS, tests for NULL kept")
+        << QStringLiteral("SELECT * FROM Tests WHERE (a IS b) AND (replace(c, ',', '.') IS NOT d) AND e Is Null "
+                          "AND f IS NOT NULL")
+        << Entry::Translate << 0
+        << QStringLiteral("SELECT * FROM Tests WHERE (a IS NOT DISTINCT FROM b) AND (replace (c, ',', '.') IS DISTINCT "
+                          "FROM d) AND e Is Null AND f IS NOT NULL");
     QTest::newRow("delete by key") << QStringLiteral("DELETE FROM Tests WHERE [Counter] IN (2, 5)") << Entry::Translate
                                    << 0 << QStringLiteral("DELETE FROM Tests WHERE \"counter\" IN (2, 5)");
 }
