@@ -7,8 +7,8 @@ namespace workplace {
 const QString DataBandName = QStringLiteral("MasterData1");
 const QString PageFooterName = QStringLiteral("ReportPageFooter");
 
-Session::Session(const QString &databasePath)
-    : database_(databasePath),
+Session::Session(const StoreLocation &store)
+    : database_(store),
       list_(database_),
       scratch_(database_),
       listed_(list_, QStringLiteral("frxMainDBDataset")),

@@ -28,7 +28,7 @@ enum class PrintGap { None, DataBand, PageFooter };
 // the command line work on a session; it shows nothing itself.
 class Session {
 public:
-    explicit Session(const QString &databasePath);
+    explicit Session(const StoreLocation &store);
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 

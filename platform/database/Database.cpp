@@ -1,6 +1,7 @@
 #include "database/Database.h"
 
 #include "database/DatabaseError.h"
+#include "database/ServerConnection.h"
 #include "database/SqlDialect.h"
 
 #include <QAtomicInt>
@@ -85,8 +86,8 @@ QString lockAndCheck(QSqlDatabase &db)
 
 } // namespace
 
-Database::Database(const QString &path)
-    : path_(QFileInfo(path).absoluteFilePath())
+Database::Database(const StoreLocation &location)
+    : location_(location)
     , connectionName_(QStringLiteral("promilog-database-%1").arg(connectionCount.fetchAndAddRelaxed(1)))
 {
 }
@@ -96,9 +97,13 @@ Database::~Database()
     close();
 }
 
-void Database::create(const QString &path)
+void Database::create(const StoreLocation &location)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (location.isServer()) {
+        serverconnection::create(location);
+        return;
+    }
+    const QString absolute = location.path();
     const QString shown = QDir::toNativeSeparators(absolute);
     QFile file(absolute);
     // NewOnly refuses an existing file in the same step that creates it.
@@ -139,20 +144,26 @@ void Database::open()
 {
     if (isOpen())
         return;
-    const QFileInfo info(path_);
+    if (location_.isServer()) {
+        close();
+        serverconnection::open(location_, connectionName_);
+        return;
+    }
+    const QString path = location_.path();
+    const QFileInfo info(path);
     if (!info.exists())
-        cannotOpen(path_, QStringLiteral("файл не найден"));
+        cannotOpen(path, QStringLiteral("файл не найден"));
     if (!info.isFile())
-        cannotOpen(path_, QStringLiteral("это не файл"));
+        cannotOpen(path, QStringLiteral("это не файл"));
     if (!info.isReadable() || !info.isWritable())
-        cannotOpen(path_, QStringLiteral("нет прав на чтение и запись файла"));
-    if (!hasSqliteHeader(path_))
-        cannotOpen(path_, QStringLiteral("файл не является базой данных"));
+        cannotOpen(path, QStringLiteral("нет прав на чтение и запись файла"));
+    if (!hasSqliteHeader(path))
+        cannotOpen(path, QStringLiteral("файл не является базой данных"));
 
     QString failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-        db.setDatabaseName(fileUri(path_, "rw"));
+        db.setDatabaseName(fileUri(path, "rw"));
         // No busy wait: a file held by another program fails at once.
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
         if (!db.open()) {
@@ -165,7 +176,7 @@ void Database::open()
     }
     if (!failure.isNull()) {
         QSqlDatabase::removeDatabase(connectionName_);
-        cannotOpen(path_, failure);
+        cannotOpen(path, failure);
     }
 }
 
@@ -182,7 +193,10 @@ void Database::close()
 
 bool Database::isOpen() const
 {
-    return QSqlDatabase::contains(connectionName_) && QSqlDatabase::database(connectionName_, false).isOpen();
+    if (!QSqlDatabase::contains(connectionName_))
+        return false;
+    const QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    return db.isOpen() && (!location_.isServer() || serverconnection::isAlive(db));
 }
 
 QSqlDatabase Database::connection() const
@@ -190,4 +204,9 @@ QSqlDatabase Database::connection() const
     if (!QSqlDatabase::contains(connectionName_))
         return {};
     return QSqlDatabase::database(connectionName_, false);
+}
+
+const SqlDialect &Database::dialect() const
+{
+    return location_.isServer() ? postgresDialect() : sqliteDialect();
 }

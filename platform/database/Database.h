@@ -1,31 +1,41 @@
 #pragma once
 
+#include "database/StoreLocation.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
-// The connection to the test database (an SQLite file, by tradition named
-// prom.mdb). open() never creates the file and holds it exclusively, so a
-// second copy of the program gets a clear error instead of sharing it.
+class SqlDialect;
+
+// The connection to the test database: an SQLite file (by tradition named
+// prom.mdb) or a database on a PostgreSQL server. open() never creates the
+// store. A file is held exclusively, so a second copy of the program gets a
+// clear error instead of sharing it; a server is shared by every workplace.
 class Database {
 public:
-    explicit Database(const QString &path);
+    explicit Database(const StoreLocation &location);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
     // Creates an empty database with table Tests and its indexes; refuses an
-    // existing file. Throws DatabaseError.
-    static void create(const QString &path);
+    // existing file, or a server database that holds Tests. Throws
+    // DatabaseError.
+    static void create(const StoreLocation &location);
 
     // Throws DatabaseError when the file is missing, not a database, damaged
-    // or held by another process.
+    // or held by another process, or the server cannot be reached or lacks
+    // table Tests. A server connection that was lost is made afresh.
     void open();
     void close();
     bool isOpen() const;
-    QString path() const { return path_; }
+    const StoreLocation &location() const { return location_; }
+    // The file's absolute path; empty for a server.
+    QString path() const { return location_.path(); }
     QSqlDatabase connection() const;
+    const SqlDialect &dialect() const;
 
 private:
-    QString path_;
+    StoreLocation location_;
     QString connectionName_;
 };

@@ -3,8 +3,10 @@
 #include "database/Database.h"
 #include "database/JetLiteral.h"
 #include "database/ListQuery.h"
+#include "database/ServerStoreWriter.h"
 #include "database/SqliteHandle.h"
 #include "database/SqlDialect.h"
+#include "database/StoreWriter.h"
 #include "database/TestRowColumns.h"
 
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace teststore {
@@ -104,7 +107,7 @@ struct Identity {
     qint32 serialNo = 0;
     std::array<char, 18> dayAndTime{};
 
-    Identity(qint32 serial, const QByteArray &when)
+    Identity(qint32 serial, QByteArrayView when)
         : serialNo(serial)
     {
         std::copy_n(when.constData(), std::min<qsizetype>(when.size(), 10), dayAndTime.begin());
@@ -119,49 +122,79 @@ size_t qHash(const Identity &identity, size_t seed = 0)
     return qHashMulti(seed, identity.serialNo, QByteArrayView(identity.dayAndTime.data(), identity.dayAndTime.size()));
 }
 
-// One download's storing. The instrument's stored tests that the download
-// could repeat (its test numbers' range) are read once, in the first
-// transaction, instead of one look-up per test: a download of known tests
-// costs one range read of the index. The file is held by this connection
-// alone, so nothing can join them before the appends. The rows of the open
-// transaction wait in `batch` until their commit.
-class Storing {
+class SqliteWriter final : public StoreWriter {
 public:
-    Storing(sqlite3 *db, const QString &deviceId, const Batching &batching, ListQuery *list)
+    SqliteWriter(sqlite3 *db, const QString &deviceId)
         : db_(db)
         , insert_(db, sqliteDialect().insert(teststable::tableName, teststable::carriedColumns()))
+        , deviceId_(deviceId)
+    {
+        // Each committed batch must survive a power cut.
+        execute(db_, "PRAGMA synchronous=FULL");
+    }
+
+    void begin() override { execute(db_, "BEGIN IMMEDIATE"); }
+    // The file is held by this connection alone.
+    bool shared() const override { return false; }
+
+    void readStored(qint32 lowest, qint32 highest,
+                    const std::function<void(qint32, QByteArrayView)> &found) override
+    {
+        Statement range(db_, storedInRange);
+        range.bind(1, deviceId_);
+        range.bind(2, lowest);
+        range.bind(3, highest);
+        while (range.next())
+            found(range.integer(0), range.text(1));
+    }
+
+    qint64 insert(const TestRow &test) override
+    {
+        testcolumns::takeCarried(test, [this](int position, const auto &value) { insert_.bind(position, value); });
+        insert_.step();
+        return sqlite3_last_insert_rowid(db_);
+    }
+
+    void commit() override { execute(db_, "COMMIT"); }
+    bool transactionUsable() override { return sqlite3_get_autocommit(db_) == 0; }
+    void rollback() override { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3 *db_;
+    Statement insert_;
+    QString deviceId_;
+};
+
+// One download's storing. The instrument's stored tests that the download
+// could repeat (its test numbers' range) are read in one go instead of one
+// look-up per test: a download of known tests costs one range read of the
+// index. A file is held by this connection alone, so one read in the first
+// transaction serves the whole download; on a shared server each transaction
+// reads again under its instrument lock, so nothing another workplace stored
+// in between is stored twice. The rows of the open transaction wait in
+// `batch` until their commit.
+class Storing {
+public:
+    Storing(StoreWriter &writer, const QString &deviceId, const Batching &batching, ListQuery *list)
+        : writer_(writer)
         , deviceId_(deviceId)
         , batching_(batching)
         , list_(list)
     {
     }
 
-    // Reads which of `tests` the file already holds; `when` holds each
-    // test's date-time as the column holds it.
+    // Notes which of `tests` could be known; `when` holds each test's
+    // date-time as the column holds it. Reads the stored ones.
     void readKnown(const QList<TestRow> &tests, const QList<QByteArray> &when)
     {
-        QSet<Identity> wanted;
-        qint32 lowest = std::numeric_limits<qint32>::max();
-        qint32 highest = std::numeric_limits<qint32>::min();
         for (int i = 0; i < tests.size(); ++i) {
             if (!tests.at(i).dateTime.isValid())
                 continue;
-            wanted.insert(Identity(tests.at(i).serialNo, when.at(i)));
-            lowest = std::min(lowest, tests.at(i).serialNo);
-            highest = std::max(highest, tests.at(i).serialNo);
+            wanted_.insert(Identity(tests.at(i).serialNo, when.at(i)));
+            lowest_ = std::min(lowest_, tests.at(i).serialNo);
+            highest_ = std::max(highest_, tests.at(i).serialNo);
         }
         enter();
-        if (wanted.isEmpty())
-            return;
-        Statement range(db_, storedInRange);
-        range.bind(1, deviceId_);
-        range.bind(2, lowest);
-        range.bind(3, highest);
-        while (range.next()) {
-            const Identity stored(range.integer(0), range.text(1));
-            if (wanted.contains(stored))
-                known_.insert(stored);
-        }
     }
 
     // True when the test was known before, or stored by this download.
@@ -172,9 +205,7 @@ public:
         enter();
         TestRow stored = test;
         stored.deviceId = deviceId_;
-        testcolumns::takeCarried(stored, [this](int position, const auto &value) { insert_.bind(position, value); });
-        insert_.step();
-        batch_.push_back(sqlite3_last_insert_rowid(db_));
+        batch_.push_back(writer_.insert(stored));
         known_.insert(identity);
         if (int(batch_.size()) >= batching_.rows || opened_.elapsed() >= batching_.age.count())
             commit();
@@ -184,7 +215,7 @@ public:
     {
         if (!open_)
             return;
-        execute(db_, "COMMIT");
+        writer_.commit();
         open_ = false;
         if (list_)
             list_->adoptAppended(batch_);
@@ -192,17 +223,22 @@ public:
         batch_.clear();
     }
 
-    // After an error: keeps what the open transaction still holds when
-    // SQLite kept it (an aborted statement undoes only itself), drops it when
-    // SQLite rolled it back or it cannot be committed.
+    // After an error: keeps what the open transaction still holds when the
+    // store kept it, drops it when the store rolled it back or it cannot be
+    // committed.
     int salvage()
     {
-        if (open_ && sqlite3_get_autocommit(db_) == 0) {
-            try {
-                commit();
-            } catch (const DatabaseError &) {
-                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (open_) {
+            bool kept = false;
+            if (writer_.transactionUsable()) {
+                try {
+                    commit();
+                    kept = true;
+                } catch (const DatabaseError &) {
+                }
             }
+            if (!kept)
+                writer_.rollback();
         }
         open_ = false;
         batch_.clear();
@@ -214,16 +250,27 @@ private:
     {
         if (open_)
             return;
-        execute(db_, "BEGIN IMMEDIATE");
+        writer_.begin();
         open_ = true;
         opened_.start();
+        if ((read_ && !writer_.shared()) || wanted_.isEmpty())
+            return;
+        writer_.readStored(lowest_, highest_, [this](qint32 serialNo, QByteArrayView when) {
+            const Identity stored(serialNo, when);
+            if (wanted_.contains(stored))
+                known_.insert(stored);
+        });
+        read_ = true;
     }
 
-    sqlite3 *db_;
-    Statement insert_;
+    StoreWriter &writer_;
     QString deviceId_;
     Batching batching_;
     ListQuery *list_;
+    QSet<Identity> wanted_;
+    qint32 lowest_ = std::numeric_limits<qint32>::max();
+    qint32 highest_ = std::numeric_limits<qint32>::min();
+    bool read_ = false;
     QSet<Identity> known_;
     std::vector<qint64> batch_;
     QElapsedTimer opened_;
@@ -249,6 +296,10 @@ QString duplicateTestStatement(const QString &deviceId, qint32 serialNo, const W
 void checkWritable(Database &database)
 {
     database.open();
+    if (database.location().isServer()) {
+        checkServerWritable(database);
+        return;
+    }
     sqlite3 *db = sqliteHandle(database.connection());
     if (sqlite3_db_readonly(db, "main") == 1)
         throw DatabaseError(QStringLiteral("База данных %1 открыта только для чтения").arg(database.path()));
@@ -262,11 +313,11 @@ Counts store(Database &database, const QString &deviceId, const QList<TestRow> &
              ListQuery *list, const Batching &batching)
 {
     database.open();
-    sqlite3 *db = sqliteHandle(database.connection());
-    // Each committed batch must survive a power cut.
-    execute(db, "PRAGMA synchronous=FULL");
+    const std::unique_ptr<StoreWriter> writer = database.location().isServer()
+        ? serverWriter(database, deviceId)
+        : std::make_unique<SqliteWriter>(sqliteHandle(database.connection()), deviceId);
     Counts counts;
-    Storing storing(db, deviceId, batching, list);
+    Storing storing(*writer, deviceId, batching, list);
     try {
         QList<QByteArray> when;
         when.reserve(tests.size());

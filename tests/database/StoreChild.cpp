@@ -3,6 +3,7 @@
 // third argument it kills itself once that test has been handled. The lines
 // are long so that a test that stops reading holds the child back as soon
 // as the pipe is full, and the child cannot finish before it is killed.
+// A child that finishes prints how many tests it added.
 //
 //   store_child DATABASE COUNT [KILL-AT]
 
@@ -26,11 +27,15 @@ int main(int argc, char **argv)
     const int killAt = argc > 3 ? std::atoi(argv[3]) : 0;
     Database database(QString::fromLocal8Bit(argv[1]));
     database.open();
-    teststore::store(database, storechild::device, storechild::download(count), [killAt](const teststore::Counts &c) {
+    const auto progress = [killAt](const teststore::Counts &c) {
         std::printf("%-63d\n", c.loaded);
         std::fflush(stdout);
         if (c.loaded == killAt)
             std::raise(SIGKILL);
-    }, nullptr, storechild::batching);
+    };
+    const teststore::Counts counts
+        = teststore::store(database, storechild::device, storechild::download(count), progress, nullptr,
+                           storechild::batching);
+    std::printf("added %d\n", counts.added);
     return 0;
 }

@@ -17,12 +17,6 @@
 
 namespace {
 
-// A server store is given as a URI; its copies are the server's business.
-bool isServerStore(const QString &db)
-{
-    return db.contains(QStringLiteral("://"));
-}
-
 int serverStoreRefused(const char *tool)
 {
     QTextStream(stderr) << QStringLiteral("База данных на сервере копируется и восстанавливается средствами самого "
@@ -61,11 +55,12 @@ int backupCommand(const QStringList &args)
     const DatabaseOption dbOption;
     if (!parse(parser, dbOption, "backup", args, 0, 1))
         return badArguments(parser, QStringLiteral("Использование: promilog-cli backup [--db FILE] [OUT]\n"));
-    const QString db = dbOption.path(parser);
-    if (isServerStore(db))
-        return serverStoreRefused("pg_dump");
+    const QString db = dbOption.text(parser);
     try {
         Database database(db);
+        // A server store's copies are the server's business.
+        if (database.location().isServer())
+            return serverStoreRefused("pg_dump");
         QString target;
         backup::CopySummary summary;
         const QStringList out = parser.positionalArguments();
@@ -101,12 +96,12 @@ int restoreCommand(const QStringList &args)
     const DatabaseOption dbOption;
     if (!parse(parser, dbOption, "restore", args, 1, 1))
         return badArguments(parser, QStringLiteral("Использование: promilog-cli restore [--db FILE] BACKUP\n"));
-    const QString db = dbOption.path(parser);
-    if (isServerStore(db))
-        return serverStoreRefused("pg_restore");
+    const QString db = dbOption.text(parser);
     const QString copy = parser.positionalArguments().constFirst();
     try {
         Database database(db);
+        if (database.location().isServer())
+            return serverStoreRefused("pg_restore");
         backup::Restore restore(database, copy, placeFor(db));
         restore.prepare(QDateTime::currentDateTime());
         restore.replace();

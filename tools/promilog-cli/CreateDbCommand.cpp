@@ -9,7 +9,7 @@ int createDbCommand(const QStringList &args)
 {
     QTextStream err(stderr);
     if (args.size() != 1) {
-        err << "Использование: promilog-cli create-db FILE\n";
+        err << "Использование: promilog-cli create-db FILE|URI\n";
         return 1;
     }
     try {

@@ -2,7 +2,7 @@
 
 #include "locations/Locations.h"
 
-QString DatabaseOption::path(const QCommandLineParser &parser) const
+QString DatabaseOption::text(const QCommandLineParser &parser) const
 {
     return parser.isSet(option_) ? parser.value(option_) : locations::databaseFile().path;
 }

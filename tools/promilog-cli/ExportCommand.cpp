@@ -33,7 +33,7 @@ int exportCommand(const QStringList &args)
 
     try {
         // Like the window: nothing is exported when the list would be empty.
-        workplace::Session session(dbOption.path(parser));
+        workplace::Session session(dbOption.text(parser));
         session.openList(filter);
         if (session.list().recordCount() == 0) {
             err << exchange::noDataText() << '\n';

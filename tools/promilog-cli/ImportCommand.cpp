@@ -19,7 +19,7 @@ int importCommand(const QStringList &args)
         return badArguments(parser, QStringLiteral("Использование: promilog-cli import [--db FILE] IN\n"));
     }
     try {
-        Database database(dbOption.path(parser));
+        Database database(dbOption.text(parser));
         database.open();
         const ExchangeOutcome outcome = exchange::importTests(database, parser.positionalArguments().constFirst());
         QTextStream(outcome.succeeded() ? stdout : stderr) << outcome.text << '\n';

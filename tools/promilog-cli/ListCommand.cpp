@@ -32,7 +32,7 @@ int listCommand(const QStringList &args)
         return 1;
 
     try {
-        Database database(dbOption.path(parser));
+        Database database(dbOption.text(parser));
         database.open();
         // The whole list in one pass, no key snapshot: nothing here moves
         // back and forth in it.

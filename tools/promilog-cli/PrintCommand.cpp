@@ -56,7 +56,7 @@ int printCommand(const QStringList &args)
                   ? parser.value(templateOption)
                   : locations::chosenTemplatePath(settings.value(QStringLiteral("ReportTemplate")).toString(),
                                                   locations::templatePath());
-        workplace::Session session(dbOption.path(parser));
+        workplace::Session session(dbOption.text(parser));
         Report &report = session.report();
         if (!report.loadFromFile(templatePath)) {
             err << "Нет файла шаблона " << templatePath << '\n';

@@ -71,7 +71,7 @@ int statsCommand(const QStringList &args)
         return 1;
 
     try {
-        Database database(dbOption.path(parser));
+        Database database(dbOption.text(parser));
         database.open();
         ScratchQuery query(database);
         const QList<statistics::DeviceStatistics> devices = statistics::deviceStatistics(query, filter);

@@ -15,7 +15,7 @@ struct Command {
 
 // Each command is one line here and one function in Commands.h.
 const Command commands[] = {
-    {"create-db", "create-db FILE", createDbCommand},
+    {"create-db", "create-db FILE|URI", createDbCommand},
     {"download", "download --port PORT [--count N] [--db FILE] [--log FILE]", downloadCommand},
     {"list", "list [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]", listCommand},
     {"export", "export [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT", exportCommand},

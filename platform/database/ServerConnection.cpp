@@ -1,0 +1,209 @@
+#include "database/ServerConnection.h"
+
+#include "database/SqlDialect.h"
+#include "database/StoreLocation.h"
+
+#include <QAtomicInt>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+#include <vector>
+
+namespace serverconnection {
+
+namespace {
+
+QAtomicInt createCount;
+
+// A server that does not answer fails the open after this long instead of
+// after the system's TCP time-out of minutes.
+const QString defaultConnectTimeout = QStringLiteral("10");
+
+// Qt's driver writes keyword='value' for the host, port, database, user and
+// password it is given, and joins the other options with spaces.
+QString quotedOption(const QString &keyword, QString value)
+{
+    value.replace(QLatin1Char('\\'), QLatin1StringView("\\\\"));
+    value.replace(QLatin1Char('\''), QLatin1StringView("\\'"));
+    return keyword + QLatin1StringView("='") + value + QLatin1Char('\'');
+}
+
+void configure(QSqlDatabase &db, const StoreLocation &location)
+{
+    QStringList options;
+    bool timeoutGiven = false;
+    for (const auto &[keyword, value] : location.options()) {
+        if (keyword == QLatin1StringView("host"))
+            db.setHostName(value);
+        else if (keyword == QLatin1StringView("dbname"))
+            db.setDatabaseName(value);
+        else if (keyword == QLatin1StringView("user"))
+            db.setUserName(value);
+        else {
+            timeoutGiven = timeoutGiven || keyword == QLatin1StringView("connect_timeout");
+            options.append(quotedOption(keyword, value));
+        }
+    }
+    if (!timeoutGiven)
+        options.append(quotedOption(QStringLiteral("connect_timeout"), defaultConnectTimeout));
+    db.setPassword(location.password());
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+}
+
+// Qt's driver hands out its connection under libpq's own struct name.
+PGconn *libpqConnection(const QSqlDatabase &connection)
+{
+    const QVariant h = connection.driver() ? connection.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.data());
+}
+
+QString serverName(const QSqlDatabase &db)
+{
+    return serverStoreName(db.hostName(), db.databaseName(), db.userName());
+}
+
+// Why the driver could not connect, found by trying once more through libpq
+// itself: Qt's driver drops the connection, and with it what libpq knows
+// about the password, when the open fails.
+QString connectFailure(const StoreLocation &location, const QString &driverText)
+{
+    std::vector<QByteArray> keywords;
+    std::vector<QByteArray> values;
+    for (const auto &[keyword, value] : location.options()) {
+        keywords.push_back(keyword.toUtf8());
+        values.push_back(value.toUtf8());
+    }
+    if (!location.password().isEmpty()) {
+        keywords.push_back("password");
+        values.push_back(location.password().toUtf8());
+    }
+    std::vector<const char *> k;
+    std::vector<const char *> v;
+    for (size_t i = 0; i < keywords.size(); ++i) {
+        k.push_back(keywords[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    PGconn *probe = PQconnectdbParams(k.data(), v.data(), 0);
+    const QString name = location.name();
+    QString failure;
+    if (PQconnectionNeedsPassword(probe))
+        failure = QStringLiteral("Сервер базы данных %1 требует пароль, а он не задан (PGPASSWORD или ~/.pgpass)")
+                      .arg(name);
+    else if (PQstatus(probe) != CONNECTION_OK && PQconnectionUsedPassword(probe))
+        failure = QStringLiteral("Сервер базы данных %1 не принял вход: неверное имя пользователя или пароль")
+                      .arg(name);
+    else
+        failure = QStringLiteral("Не удалось подключиться к серверу базы данных %1: %2")
+                      .arg(name, (PQstatus(probe) != CONNECTION_OK ? QString::fromUtf8(PQerrorMessage(probe))
+                                                                    : driverText)
+                                     .trimmed());
+    PQfinish(probe);
+    return failure;
+}
+
+QString missingTests(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (query.exec(postgresDialect().selectAll() + QLatin1StringView(" LIMIT 1")))
+        return {};
+    const QSqlError error = query.lastError();
+    const QString state = error.nativeErrorCode();
+    // undefined_table, undefined_column
+    if (state == QLatin1StringView("42P01") || state == QLatin1StringView("42703"))
+        return QStringLiteral("Не удалось открыть базу данных %1: на сервере нет таблицы Tests с нужными полями")
+            .arg(serverName(db));
+    return failure(db, error.databaseText()).message();
+}
+
+} // namespace
+
+void open(const StoreLocation &location, const QString &connectionName, bool forCreate)
+{
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        configure(db, location);
+        if (!db.open())
+            failure = connectFailure(location, db.lastError().databaseText());
+        else if (!forCreate)
+            failure = missingTests(db);
+        if (!failure.isNull())
+            db.close();
+    }
+    if (!failure.isNull()) {
+        QSqlDatabase::removeDatabase(connectionName);
+        throw DatabaseError(failure);
+    }
+}
+
+bool isAlive(const QSqlDatabase &connection)
+{
+    PGconn *conn = libpqConnection(connection);
+    return conn && PQstatus(conn) == CONNECTION_OK;
+}
+
+void create(const StoreLocation &location)
+{
+    const QString name = QStringLiteral("promilog-create-server-%1").arg(createCount.fetchAndAddRelaxed(1));
+    open(location, name, true);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(teststable::tableName))
+            || !query.next())
+            failure = serverconnection::failure(db, query.lastError().databaseText()).message();
+        else if (query.value(0).toBool())
+            failure = QStringLiteral("В базе данных %1 уже есть таблица Tests").arg(location.name());
+        query.finish();
+        // One transaction: a create-db running at the same moment, or a
+        // statement failing half-way, leaves the database as it was.
+        if (failure.isNull() && !db.transaction())
+            failure = serverconnection::failure(db, db.lastError().databaseText()).message();
+        if (failure.isNull()) {
+            for (const QString &statement : postgresDialect().schema()) {
+                if (!query.exec(statement)) {
+                    failure = QStringLiteral("Не удалось создать базу данных %1: %2")
+                                  .arg(location.name(), query.lastError().databaseText());
+                    break;
+                }
+            }
+            query.finish();
+            if (failure.isNull() && !db.commit())
+                failure = QStringLiteral("Не удалось создать базу данных %1: %2")
+                              .arg(location.name(), db.lastError().databaseText());
+            if (!failure.isNull())
+                db.rollback();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isNull())
+        throw DatabaseError(failure);
+}
+
+PGconn *handle(const QSqlDatabase &connection)
+{
+    PGconn *conn = libpqConnection(connection);
+    if (!conn)
+        throw DatabaseError(QStringLiteral("База данных не открыта"));
+    return conn;
+}
+
+DatabaseError failure(const QSqlDatabase &connection, const QString &serverText)
+{
+    if (!isAlive(connection))
+        return DatabaseError(QStringLiteral("Связь с сервером базы данных %1 потеряна: %2")
+                                 .arg(serverName(connection), serverText.trimmed()));
+    return DatabaseError(QStringLiteral("Ошибка базы данных: %1").arg(serverText.trimmed()));
+}
+
+} // namespace serverconnection

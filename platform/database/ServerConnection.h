@@ -1,0 +1,34 @@
+#pragma once
+
+#include "database/DatabaseError.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+class StoreLocation;
+typedef struct pg_conn PGconn;
+
+// The server side of Database: a connection through Qt's PostgreSQL driver,
+// whose libpq connection the fast paths (the key snapshot, storing) use
+// directly, as the file store's use SQLite's.
+namespace serverconnection {
+
+// Adds and opens the connection `connectionName` and checks that the
+// database holds table Tests with its columns (unless `forCreate`). Leaves
+// no connection behind when it throws DatabaseError.
+void open(const StoreLocation &location, const QString &connectionName, bool forCreate = false);
+// False once the server has gone (restarted, network lost): the next open()
+// connects afresh.
+bool isAlive(const QSqlDatabase &connection);
+// Creates table Tests and its indexes in an empty database of the server,
+// all or nothing; refuses a database that holds Tests. Throws DatabaseError.
+void create(const StoreLocation &location);
+
+// The libpq connection under an open connection; throws DatabaseError when
+// there is none.
+PGconn *handle(const QSqlDatabase &connection);
+// A failed statement as the program words it: a lost connection says so and
+// names the server, anything else gives the server's own text.
+DatabaseError failure(const QSqlDatabase &connection, const QString &serverText);
+
+} // namespace serverconnection
