@@ -197,8 +197,14 @@ public:
         enter();
     }
 
-    // True when the test was known before, or stored by this download.
-    bool isKnown(const Identity &identity) const { return known_.contains(identity); }
+    // True when the test was known before, or stored by this download. Asked
+    // inside the transaction that would append it, which on a server is the
+    // one that read the instrument's tests last.
+    bool isKnown(const Identity &identity)
+    {
+        enter();
+        return known_.contains(identity);
+    }
 
     void append(const TestRow &test, const Identity &identity)
     {
