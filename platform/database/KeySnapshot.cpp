@@ -1,12 +1,16 @@
 #include "database/KeySnapshot.h"
 
 #include "database/DatabaseError.h"
+#include "database/ServerConnection.h"
+#include "database/ServerReads.h"
 #include "database/SqliteHandle.h"
 
 #include <sqlite3.h>
 
 std::vector<qint64> readKeys(const QSqlDatabase &connection, const QString &sql)
 {
+    if (serverconnection::isServer(connection))
+        return serverKeys(connection, sql);
     // Straight through the C interface: a million keys through QSqlQuery
     // would cost several times the read itself.
     sqlite3 *db = sqliteHandle(connection);

@@ -5,6 +5,6 @@
 
 #include <vector>
 
-// Reads the first column of an SQLite SELECT as 64-bit keys, in the order
+// Reads the first column of a SELECT (file or server) as 64-bit keys, in the order
 // the statement gives. Throws DatabaseError.
 std::vector<qint64> readKeys(const QSqlDatabase &connection, const QString &sql);

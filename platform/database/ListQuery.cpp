@@ -123,7 +123,7 @@ QString ListQuery::statement() const
 void ListQuery::open()
 {
     close();
-    const QString sql = jet::keySelect(d->statement);
+    const QString sql = jet::keySelect(d->statement, d->database.dialect());
     d->keys = readKeys(d->connection(), sql);
     d->open = true;
     d->current = d->keys.empty() ? -1 : 0;
@@ -244,12 +244,16 @@ qint64 ListQuery::append(const TestRow &row)
     if (!d->open)
         throw DatabaseError(QStringLiteral("Список не открыт"));
     QSqlQuery query(d->connection());
-    query.prepare(sqliteDialect().insert(teststable::tableName, teststable::carriedColumns()));
+    const SqlDialect &dialect = d->database.dialect();
+    const bool returnsKey = !dialect.isFileStore();
+    // A server gives the new Counter back from the INSERT itself.
+    query.prepare(dialect.insert(teststable::tableName, teststable::carriedColumns())
+                  + (returnsKey ? QStringLiteral(" RETURNING Counter") : QString()));
     for (const QVariant &value : testcolumns::carriedValues(row))
         query.addBindValue(value);
     if (!query.exec())
         failWith(query.lastError());
-    const qint64 counter = query.lastInsertId().toLongLong();
+    const qint64 counter = returnsKey && query.next() ? query.value(0).toLongLong() : query.lastInsertId().toLongLong();
     const int last = recordCount();
     d->keys.push_back(counter);
     d->appended.push_back(counter);

@@ -2,6 +2,8 @@
 
 #include "clock/WallClock.h"
 #include "database/JetTranslator.h"
+#include "database/ListStream.h"
+#include "database/ServerConnection.h"
 #include "database/SqliteHandle.h"
 #include "database/SqliteValues.h"
 
@@ -14,8 +16,10 @@ namespace {
 using testcolumns::ShownField;
 
 const char *const functionName = "promilog_shows";
-// Virtual-machine steps between two looks at whether to go on.
+// Virtual-machine steps, or rows read from a server, between two looks at
+// whether to go on.
 constexpr int stepsPerLook = 1000;
+constexpr int rowsPerLook = 1000;
 
 // What the list shows of a stored value: the same texts the grid draws.
 QString shownValue(sqlite3_value *value, ShownField field)
@@ -72,6 +76,25 @@ private:
     sqlite3 *db_;
 };
 
+// On a server the list's filter picks the rows and their shown texts are
+// compared here, as the grid shows them: the server knows nothing of the
+// local date format.
+std::optional<std::vector<qint64>> streamedMatches(const QSqlDatabase &connection, const QString &jetStatement,
+                                                   const TextSearch &search, const KeepSearching &keepSearching)
+{
+    std::vector<qint64> keys;
+    ListStream rows(connection, jetStatement, 0, jet::RowOrder::Any);
+    TestRow row;
+    for (qint64 seen = 1; rows.next(row); ++seen) {
+        if (keepSearching && seen % rowsPerLook == 0 && !keepSearching())
+            return std::nullopt;
+        if (rowMatches(row, search))
+            keys.push_back(row.counter);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
 } // namespace
 
 bool textMatches(QStringView shown, const TextSearch &search)
@@ -100,6 +123,8 @@ std::optional<std::vector<qint64>> matchingKeys(const QSqlDatabase &connection, 
     std::vector<qint64> keys;
     if (search.text.isEmpty())
         return keys;
+    if (serverconnection::isServer(connection))
+        return streamedMatches(connection, jetStatement, search, keepSearching);
     // The list's order decides nothing here: which rows match is the same in
     // any order, and the table read in its own order is the quickest.
     const QString rows = jet::columnSelect(jetStatement, testcolumns::columnNames(), jet::RowOrder::Any);

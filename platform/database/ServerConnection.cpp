@@ -144,6 +144,11 @@ void open(const StoreLocation &location, const QString &connectionName, bool for
     }
 }
 
+bool isServer(const QSqlDatabase &connection)
+{
+    return connection.driverName() == QLatin1StringView("QPSQL");
+}
+
 bool isAlive(const QSqlDatabase &connection)
 {
     PGconn *conn = libpqConnection(connection);

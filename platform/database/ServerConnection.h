@@ -17,6 +17,8 @@ namespace serverconnection {
 // database holds table Tests with its columns (unless `forCreate`). Leaves
 // no connection behind when it throws DatabaseError.
 void open(const StoreLocation &location, const QString &connectionName, bool forCreate = false);
+// True for a connection to a server store.
+bool isServer(const QSqlDatabase &connection);
 // False once the server has gone (restarted, network lost): the next open()
 // connects afresh.
 bool isAlive(const QSqlDatabase &connection);

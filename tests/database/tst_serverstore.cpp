@@ -1,5 +1,8 @@
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "database/ListQuery.h"
+#include "database/ListReader.h"
+#include "database/ListStatement.h"
 #include "database/StoreLocation.h"
 #include "database/TestStore.h"
 
@@ -33,6 +36,7 @@ private slots:
     void storingTwiceAddsNothing();
     void twoProcessesStoreOneInstrument();
     void serverStoppedWhileStoring();
+    void listOrdersFindsAndDeletes();
 
 private:
     // A new database with table Tests; its URI.
@@ -326,6 +330,55 @@ void TestServerStore::serverStoppedWhileStoring()
     const teststore::Counts again = teststore::store(database, storechild::device, download);
     QCOMPARE(again.added, tests - 2 * batch);
     QCOMPARE(count(uri), tests);
+}
+
+// The list on a server: the key snapshot in the list's order, rows by key
+// and in runs, a sort by another column, find, append and delete.
+void TestServerStore::listOrdersFindsAndDeletes()
+{
+    const QString uri = freshStore();
+    Database database(uri);
+    teststore::store(database, QStringLiteral("b-1"), {test(2, QStringLiteral("2016-05-12 10:00:00")),
+                                                        test(1, QStringLiteral("2016-05-14 10:00:00")),
+                                                        test(0, QStringLiteral("2016-05-13 10:00:00"))});
+    teststore::store(database, QStringLiteral("A-2"), {test(5, QStringLiteral("2016-05-20 10:00:00"))});
+    ListQuery list(database);
+    list.setStatement(listStatement(FilterState{}));
+    list.open();
+    const auto listed = [&list] {
+        QStringList rows;
+        for (int i = 0; i < list.recordCount(); ++i)
+            rows << list.row(i).deviceId + QLatin1Char('/') + QString::number(list.row(i).serialNo);
+        return rows;
+    };
+    QCOMPARE(listed(), (QStringList{"A-2/5", "b-1/1", "b-1/2"}));
+    ListReader reader(list);
+    QCOMPARE(reader.row(2).serialNo, 2);
+
+    list.setStatement(withOrderBy(list.statement(), QStringLiteral("ORDER BY DateTime DESC")));
+    list.open();
+    QCOMPARE(listed(), (QStringList{"A-2/5", "b-1/1", "b-1/2"}));
+    list.setStatement(withOrderBy(list.statement(), QStringLiteral("ORDER BY DateTime")));
+    list.open();
+    QCOMPARE(listed(), (QStringList{"b-1/2", "b-1/1", "A-2/5"}));
+
+    TextSearch search;
+    search.text = QStringLiteral("14.05.2016");
+    QCOMPARE(list.findNext(-1, search), std::optional<int>(1));
+    search.text = QStringLiteral("a-2");
+    search.field = testcolumns::ShownField::DeviceID;
+    QCOMPARE(list.findNext(-1, search), std::optional<int>(2));
+    QCOMPARE(list.findNext(2, search), std::optional<int>(-1));
+
+    TestRow added = test(9, QStringLiteral("2016-05-21 10:00:00"));
+    added.deviceId = QStringLiteral("c-3");
+    const qint64 counter = list.append(added);
+    QCOMPARE(list.bookmark(3), counter);
+    QCOMPARE(list.row(3).deviceId, QStringLiteral("c-3"));
+
+    list.deleteRows({list.bookmark(0), counter});
+    QCOMPARE(listed(), (QStringList{"b-1/1", "A-2/5"}));
+    QCOMPARE(count(uri), 3);
 }
 
 PROMILOG_TEST_MAIN(TestServerStore)
