@@ -5,7 +5,7 @@
 #include "statistics/AlcoholHistogram.h"
 #include "statistics/StatisticsStatements.h"
 
-#include <QSqlRecord>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <cmath>
@@ -15,14 +15,15 @@ namespace statistics {
 QList<CalibrationPoint> calibrationSeries(ScratchQuery &query, const FilterState &filter, const QString &deviceId)
 {
     QList<CalibrationPoint> series;
-    for (const QSqlRecord &check : query.open(calibrationSeriesStatement(filter, deviceId))) {
+    // DateTime, AlcoholContent: an instrument checked daily has thousands.
+    query.forEachRow(calibrationSeriesStatement(filter, deviceId), [&series](const QSqlQuery &check) {
         CalibrationPoint point;
-        point.when = WallClock::fromStoredText(check.value(QStringLiteral("DateTime")).toString()).toDateTime();
-        point.text = check.value(QStringLiteral("AlcoholContent")).toString();
+        point.when = WallClock::fromStoredText(check.value(0).toString()).toDateTime();
+        point.text = check.value(1).toString();
         point.value = alcoholValue(point.text);
         if (point.when.isValid())
             series.append(point);
-    }
+    });
     return series;
 }
 

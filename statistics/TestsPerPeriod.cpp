@@ -3,7 +3,7 @@
 #include "database/ScratchQuery.h"
 #include "statistics/StatisticsStatements.h"
 
-#include <QSqlRecord>
+#include <QSqlQuery>
 #include <QVariant>
 
 namespace statistics {
@@ -73,15 +73,14 @@ QString TestsPerPeriod::periodName(Period period)
 QMap<QDate, ClassCounts> dailyCounts(ScratchQuery &query, const FilterState &filter)
 {
     QMap<QDate, ClassCounts> daily;
-    for (const QSqlRecord &group : query.open(dailyCountsStatement(filter))) {
-        const QDate day = QDate::fromString(group.value(QStringLiteral("Day")).toString(), Qt::ISODate);
+    // Day, Code, Tests: a row for every day and class, thousands over years.
+    query.forEachRow(dailyCountsStatement(filter), [&daily](const QSqlQuery &group) {
+        const QDate day = QDate::fromString(group.value(0).toString(), Qt::ISODate);
         // A test without a readable date has no day to be drawn on; the
         // table still counts it.
-        if (!day.isValid())
-            continue;
-        daily[day][size_t(classIndex(group.value(QStringLiteral("Code")).toInt()))]
-            += group.value(QStringLiteral("Tests")).toLongLong();
-    }
+        if (day.isValid())
+            daily[day][size_t(classIndex(group.value(1).toInt()))] += group.value(2).toLongLong();
+    });
     return daily;
 }
 

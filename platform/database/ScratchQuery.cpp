@@ -70,7 +70,9 @@ struct Outcome {
     int affected = 0;
 };
 
-Outcome run(Database &database, const QString &jetStatement)
+// Rows go to `row` when given, else into the outcome as records.
+Outcome run(Database &database, const QString &jetStatement,
+            const std::function<void(const QSqlQuery &)> &row = {})
 {
     const jet::Translation translation = jet::translate(jetStatement);
     database.open();
@@ -88,8 +90,12 @@ Outcome run(Database &database, const QString &jetStatement)
                 failWith(query.lastError());
             if (&sql == &translation.statements.last()) {
                 if (translation.yieldsRows) {
-                    while (query.next())
-                        outcome.rows.append(query.record());
+                    while (query.next()) {
+                        if (row)
+                            row(query);
+                        else
+                            outcome.rows.append(query.record());
+                    }
                     if (query.lastError().isValid())
                         failWith(query.lastError());
                 } else {
@@ -117,6 +123,11 @@ ScratchQuery::ScratchQuery(Database &database)
 QList<QSqlRecord> ScratchQuery::open(const QString &jetStatement)
 {
     return run(database_, jetStatement).rows;
+}
+
+void ScratchQuery::forEachRow(const QString &jetStatement, const std::function<void(const QSqlQuery &)> &row)
+{
+    run(database_, jetStatement, row);
 }
 
 int ScratchQuery::execute(const QString &jetStatement)

@@ -6,6 +6,7 @@
 #include "DatabaseFixture.h"
 #include "TestSupport.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
@@ -65,6 +66,17 @@ void TestScratchQuery::readsRows()
     devices.sort();
     QCOMPARE(devices, (QStringList{"12'3-A391", "123-A391", "200-A391"}));
     QCOMPARE(scratch.open(QStringLiteral("SELECT TOP 2 * FROM Tests ORDER BY SerialNo DESC")).size(), 2);
+    // Row by row, the same rows in the same order.
+    const QString ordered = QStringLiteral("SELECT DeviceID, SerialNo FROM Tests ORDER BY SerialNo DESC, DeviceID");
+    QStringList recorded;
+    for (const QSqlRecord &r : scratch.open(ordered))
+        recorded << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString();
+    QStringList streamed;
+    scratch.forEachRow(ordered, [&](const QSqlQuery &fetched) {
+        streamed << fetched.value(0).toString() + QLatin1Char('/') + fetched.value(1).toString();
+    });
+    QCOMPARE(streamed, recorded);
+    QCOMPARE(streamed.size(), 4);
     QCOMPARE(scratch.execute(QStringLiteral("DELETE FROM Tests WHERE DeviceID=") + jet::quoted(QStringLiteral("12'3-A391"))), 1);
     QCOMPARE(count(QStringLiteral("SELECT Count(*) FROM Tests")), 3);
 }
@@ -160,6 +172,8 @@ void TestScratchQuery::errorsCarryTheDatabaseMessage()
     } catch (const DatabaseError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("NoSuchTable")), qPrintable(e.message()));
     }
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             scratch.forEachRow(QStringLiteral("SELECT * FROM NoSuchTable"), [](const QSqlQuery &) {}));
     Database missing(dir_.filePath(QStringLiteral("missing.mdb")));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, ScratchQuery(missing).open(QStringLiteral("SELECT 1")));
     QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("missing.mdb"))));
