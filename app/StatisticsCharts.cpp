@@ -4,6 +4,9 @@
 
 #include "statistics/ResultClasses.h"
 
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
@@ -36,7 +39,8 @@ QValueAxis *countAxis(qreal highest)
     auto *axis = new QValueAxis;
     axis->setRange(0, std::max<qreal>(highest, 1));
     axis->applyNiceNumbers();
-    axis->setLabelFormat(QStringLiteral("%d"));
+    // A precision is what lets the chart write the number in its locale.
+    axis->setLabelFormat(QStringLiteral("%.0f"));
     return axis;
 }
 
@@ -46,7 +50,25 @@ QChart *newChart(const QString &title)
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignRight);
+    // Axis numbers as the program writes them everywhere: "0,50".
+    chart->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    chart->setLocalizeNumbers(true);
     return chart;
+}
+
+// A check's mark as a picture the series stamps on its points: an instrument
+// checked daily for years has thousands, and a graphics item for each would
+// take longer to make than the window to open.
+QImage dot(const QColor &colour, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    return image;
 }
 
 QString periodTitle(statistics::Period period)
@@ -151,19 +173,20 @@ QChart *calibrationChart(const QString &deviceId, const QList<statistics::Calibr
     const CellParams checkLook = colours(statistics::calibrationCheck);
     const QColor alarm = colours(statistics::breathPositive).font;
 
+    // Every check is a point of the line itself, drawn as it paints; only
+    // the few outside the tolerance get a series of their own on top.
     auto *line = new QLineSeries;
     line->setName(QStringLiteral("результат поверки"));
     line->setPen(QPen(checkLook.font, 1));
-    auto *inside = new QScatterSeries;
-    inside->setName(reference.reference && reference.tolerance ? QStringLiteral("в допуске") : QStringLiteral("поверка"));
-    inside->setColor(checkLook.font);
-    inside->setBorderColor(checkLook.font);
-    inside->setMarkerSize(7);
+    line->setPointsVisible(true);
+    line->setMarkerSize(7);
+    line->setLightMarker(dot(checkLook.font, 7));
     auto *outside = new QScatterSeries;
     outside->setName(QStringLiteral("вне допуска"));
     outside->setColor(alarm);
     outside->setBorderColor(alarm);
     outside->setMarkerSize(11);
+    outside->setLightMarker(dot(alarm, 11));
 
     qreal low = 1e300, high = -1e300;
     qint64 first = 0, last = 0;
@@ -175,13 +198,13 @@ QChart *calibrationChart(const QString &deviceId, const QList<statistics::Calibr
             first = x;
         last = x;
         line->append(qreal(x), *point.value);
-        (reference.outside(*point.value) ? outside : inside)->append(qreal(x), *point.value);
+        if (reference.outside(*point.value))
+            outside->append(qreal(x), *point.value);
         low = std::min(low, *point.value);
         high = std::max(high, *point.value);
     }
     if (line->count() == 0) {
         delete line;
-        delete inside;
         delete outside;
         chart->setTitle(chart->title() + QStringLiteral(": поверок нет"));
         return chart;
@@ -192,7 +215,7 @@ QChart *calibrationChart(const QString &deviceId, const QList<statistics::Calibr
         last += 86400000;
     }
 
-    QList<QXYSeries *> all{line, inside};
+    QList<QXYSeries *> all{line};
     if (outside->count() > 0)
         all.append(outside);
     else

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include <QComboBox>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -52,6 +53,8 @@ private slots:
     void overdueColourFollowsTheLimit();
     void chartsUseTheGridsColours();
     void referenceMarksChecksOutsideTheTolerance();
+    void chartAxesShowNumbers_data();
+    void chartAxesShowNumbers();
     void pdfHoldsTableAndCharts();
     void spreadsheetHoldsTheTable();
     void buttonOpensTheWindowOnTheCurrentFilter();
@@ -193,6 +196,40 @@ void TestStatisticsWindow::referenceMarksChecksOutsideTheTolerance()
     QVERIFY(outside().size() == 1 && outside().first().y() == 0.52);
 }
 
+void TestStatisticsWindow::chartAxesShowNumbers_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("least");
+    // Counts of tests: whole numbers.
+    QTest::newRow("tests per day") << 0 << QStringLiteral("^\\d+$") << 3;
+    QTest::newRow("alcohol content") << 1 << QStringLiteral("^\\d+$") << 3;
+    // 100-A391's checks, 0,48 to 0,52, with a decimal comma.
+    QTest::newRow("checks") << 2 << QStringLiteral("^0,\\d\\d$") << 3;
+}
+
+void TestStatisticsWindow::chartAxesShowNumbers()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, label);
+    QFETCH(int, least);
+    QFile::remove(ini_);
+    const auto form = makeForm();
+    form->ChartsTabWidget->setCurrentIndex(tab);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const auto *view = form->ChartsTabWidget->currentWidget()->findChild<QChartView *>();
+    if (!view)
+        view = qobject_cast<QChartView *>(form->ChartsTabWidget->currentWidget());
+    QVERIFY(view);
+    QStringList shown;
+    for (QGraphicsItem *item : view->scene()->items()) {
+        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+            shown << text->toPlainText();
+    }
+    QVERIFY2(shown.filter(QRegularExpression(label)).size() >= least, qPrintable(shown.join(u' ')));
+}
+
 void TestStatisticsWindow::pdfHoldsTableAndCharts()
 {
     const auto form = makeForm();
@@ -210,6 +247,10 @@ void TestStatisticsWindow::pdfHoldsTableAndCharts()
                                     QStringLiteral("Тесты по дням"), QStringLiteral("Поверки прибора 100-A391"),
                                     QStringLiteral("Содержание алкоголя")})
         QVERIFY2(text.contains(expected), qPrintable(expected));
+    // Axis numbers in the program's decimal form, "0,50": a point appears
+    // only inside dates.
+    const QRegularExpression pointDecimal(QStringLiteral("(?<![\\d.])\\d+\\.\\d+(?![\\d.])"));
+    QVERIFY2(!text.contains(pointDecimal), qPrintable(pointDecimal.match(text).captured()));
 }
 
 void TestStatisticsWindow::spreadsheetHoldsTheTable()
