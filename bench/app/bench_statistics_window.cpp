@@ -53,45 +53,64 @@ int main(int argc, char **argv)
         return params;
     };
 
-    double base = 1e300, own = 1e300, frame = 1e300;
-    int drawn = 0;
-    bench::StatisticsFigures plain;
-    qint64 shownTotal = 0;
-    for (int round = 0; round < runs; ++round) {
-        sqlite3 *db = bench::openPlain(path);
-        bench::execPlain(db, "PRAGMA locking_mode=EXCLUSIVE");
-        base = std::min(base, bench::fastestMs(1, [&] { plain = bench::plainStatistics(db, FilterState{}, device); }));
-        bench::closePlain(db);
+    // The window over a filter against the plain statements over it; the
+    // tests-per-period chart's bars and its redraw time at a new size.
+    struct Opened {
+        double base = 1e300, own = 1e300, frame = 1e300;
+        int drawn = 0;
+        bool same = false;
+    };
+    const auto open = [&](const FilterState &filter) {
+        Opened opened;
+        bench::StatisticsFigures plain;
+        qint64 shownTotal = 0;
+        for (int round = 0; round < runs; ++round) {
+            sqlite3 *db = bench::openPlain(path);
+            bench::execPlain(db, "PRAGMA locking_mode=EXCLUSIVE");
+            opened.base = std::min(opened.base, bench::fastestMs(1, [&] { plain = bench::plainStatistics(db, filter, device); }));
+            bench::closePlain(db);
 
-        Database database(path);
-        database.open();
-        ScratchQuery query(database);
-        std::unique_ptr<TStatisticsForm> form;
-        own = std::min(own, bench::fastestMs(1, [&] {
-            form = std::make_unique<TStatisticsForm>(query, FilterState{}, QDate(2020, 1, 1),
-                                                     TStatisticsForm::SettingsSource{}, colours);
-            form->show();
-            form->grab(); // every visible control painted, the chart included
-        }));
-        shownTotal = statistics::totalOf(form->devices()).total;
+            Database database(path);
+            database.open();
+            ScratchQuery query(database);
+            std::unique_ptr<TStatisticsForm> form;
+            opened.own = std::min(opened.own, bench::fastestMs(1, [&] {
+                form = std::make_unique<TStatisticsForm>(query, filter, QDate(2020, 1, 1),
+                                                         TStatisticsForm::SettingsSource{}, colours);
+                form->show();
+                form->grab(); // every visible control painted, the chart included
+            }));
+            shownTotal = statistics::totalOf(form->devices()).total;
 
-        drawn = 0;
-        for (QAbstractSeries *series : form->PeriodChartView->chart()->series())
-            for (QBarSet *set : static_cast<QAbstractBarSeries *>(series)->barSets())
-                drawn += set->count();
-        frame = std::min(frame, bench::fastestMs(1, [&] {
-                            for (int i = 0; i < resizes; ++i) {
-                                form->resize(i % 2 ? QSize(1100, 760) : QSize(900, 620));
-                                form->PeriodChartView->grab();
-                            }
-                        }) / resizes);
-    }
+            opened.drawn = 0;
+            for (QAbstractSeries *series : form->PeriodChartView->chart()->series())
+                for (QBarSet *set : static_cast<QAbstractBarSeries *>(series)->barSets())
+                    opened.drawn += set->count();
+            opened.frame = std::min(opened.frame, bench::fastestMs(1, [&] {
+                                        for (int i = 0; i < resizes; ++i) {
+                                            form->resize(i % 2 ? QSize(1100, 760) : QSize(900, 620));
+                                            form->PeriodChartView->grab();
+                                        }
+                                    }) / resizes);
+        }
+        opened.same = shownTotal == plain.total;
+        std::printf("  tests in the window %lld, baseline %lld: %s\n", shownTotal, plain.total,
+                    opened.same ? "same" : "DIFFERENT");
+        return opened;
+    };
+    FilterState one;
+    one.deviceIndex = 1;
+    one.deviceText = device;
 
     std::printf("\n%d tests\n", tests);
-    bench::printExcess("statistics window open, charts painted", own, base, 300);
-    std::printf("%-44s %9d bars (limit %d) %s, %.1f ms a frame while resized\n", "tests-per-period chart draws", drawn,
-                drawnLimit, drawn <= drawnLimit ? "ok" : "OVER", frame);
-    const bool same = shownTotal == plain.total;
-    std::printf("tests in the window %lld, baseline %lld: %s\n", shownTotal, plain.total, same ? "same" : "DIFFERENT");
+    bool same = true;
+    for (const auto &[name, filter] : {std::pair{"\"Все\"", FilterState{}}, std::pair{"one instrument", one}}) {
+        const Opened opened = open(filter);
+        same = same && opened.same;
+        bench::printExcess(qPrintable(QStringLiteral("window open, charts painted, %1").arg(QString::fromUtf8(name))),
+                           opened.own, opened.base, 300);
+        std::printf("  %-42s %9d bars (limit %d) %s, %.1f ms a frame while resized\n", "tests-per-period chart draws",
+                    opened.drawn, drawnLimit, opened.drawn <= drawnLimit ? "ok" : "OVER", opened.frame);
+    }
     return same ? 0 : 1;
 }
