@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -113,14 +114,26 @@ int groupTitleHeight(const QWidget *groupBox)
     return label.bottom() + 1;
 }
 
+int labelGap(const QWidget *label)
+{
+    return std::max(2, advance(label, QStringLiteral(" ")) + 1);
+}
+
 int captionWidth(const QWidget *window)
 {
-    // Window managers draw titles in a bold face of about the window's size;
-    // a close button and the margins around it take some four lines' height.
-    QFont title = window->font();
-    title.setBold(true);
-    const QFontMetrics metrics(title);
-    return metrics.horizontalAdvance(window->windowTitle()) + 4 * metrics.height();
+    // Window managers draw titles in a bold face of the desktop's title font
+    // or about the window's own, whichever is wider here; the icon and the
+    // three buttons beside the title take some six lines' height.
+    QFont windowTitle = window->font();
+    windowTitle.setBold(true);
+    QFont desktopTitle = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    desktopTitle.setBold(true);
+    int width = 0;
+    for (const QFont &font : {windowTitle, desktopTitle}) {
+        const QFontMetrics metrics(font);
+        width = std::max(width, metrics.horizontalAdvance(window->windowTitle()) + 6 * metrics.height());
+    }
+    return width;
 }
 
 void keepArranged(QWidget *window, std::function<void()> arrange)

@@ -20,9 +20,12 @@ int fieldWidth(const QWidget *field, const QString &text);
 int fieldHeight(const QWidget *field, int designHeight);
 // Height a group box's title takes above its contents.
 int groupTitleHeight(const QWidget *groupBox);
+// Space between a label and the field it names: what a typed space would
+// leave, so the field's frame never touches the label's last letter.
+int labelGap(const QWidget *label);
 
-// Width a small window needs for its title to fit in the title bar, with
-// room for the window manager's buttons.
+// Width a small window needs for its title to fit in the title bar in the
+// desktop's title font, with room for the window manager's icon and buttons.
 int captionWidth(const QWidget *window);
 
 // Calls `arrange` now and again whenever the window's font, style or title

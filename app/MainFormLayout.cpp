@@ -48,11 +48,14 @@ int rightOf(const QWidget *widget)
 // narrow the window may become.
 void arrangeForFont(TMainForm &window)
 {
+    // Under the fields the two groups keep the design's 7 pixels above their
+    // frames, and the filter group as much again above its own, so that no
+    // frame line runs into another or into the grid.
     const int fieldHeight = fontfit::fieldHeight(window.DeviceComboBox, 21);
     const int groupTop = std::max(16, fontfit::groupTitleHeight(window.DeviceGroupBox) + 2);
-    const int groupHeight = std::max(44, groupTop + std::max(fieldHeight, 24) + 4);
+    const int groupHeight = std::max(44, groupTop + fieldHeight + 7);
     const int filterTop = std::max(12, fontfit::groupTitleHeight(window.FilterGroupBox));
-    window.FilterGroupBox->setFixedHeight(std::max(58, filterTop + groupHeight + 2));
+    window.FilterGroupBox->setFixedHeight(std::max(58, filterTop + groupHeight + 7));
 
     const int comboWidth = std::max(88, fontfit::fieldWidth(window.DeviceComboBox, WidestDeviceNumber));
     window.DeviceComboBox->setGeometry(9, groupTop, comboWidth, fieldHeight);
@@ -62,10 +65,12 @@ void arrangeForFont(TMainForm &window)
     const int pickerWidth = std::max(81, fontfit::fieldWidth(window.DateTimePicker1, WidestDate));
     const int labelTop = groupTop + (fieldHeight - window.FromLabel->sizeHint().height()) / 2;
     window.FromLabel->setGeometry(QRect(QPoint(2, labelTop), window.FromLabel->sizeHint()));
-    window.DateTimePicker1->setGeometry(std::max(20, rightOf(window.FromLabel) + 2), groupTop, pickerWidth, fieldHeight);
+    window.DateTimePicker1->setGeometry(std::max(20, rightOf(window.FromLabel) + fontfit::labelGap(window.FromLabel)),
+                                        groupTop, pickerWidth, fieldHeight);
     window.ToLabel->setGeometry(QRect(QPoint(rightOf(window.DateTimePicker1) + 3, labelTop), window.ToLabel->sizeHint()));
-    window.DateTimePicker2->setGeometry(std::max(window.ToLabel->x() + 16, rightOf(window.ToLabel) + 2), groupTop,
-                                        pickerWidth, fieldHeight);
+    window.DateTimePicker2->setGeometry(
+        std::max(window.ToLabel->x() + 16, rightOf(window.ToLabel) + fontfit::labelGap(window.ToLabel)), groupTop,
+        pickerWidth, fieldHeight);
     window.FilterSpeedButton->setGeometry(rightOf(window.DateTimePicker2) + 6, groupTop, 23, std::max(24, fieldHeight));
     window.DateGroupBox->setGeometry(rightOf(window.DeviceGroupBox), filterTop,
                                      std::max(245, rightOf(window.FilterSpeedButton) + 15), groupHeight);

@@ -6,23 +6,18 @@
 
 namespace {
 constexpr int NoticeMs = 20000;
+constexpr int DesignHeight = 19;
+constexpr int PanelWidths[StatusPanels::PanelCount] = {200, 300, 500};
 }
 
 StatusPanels::StatusPanels(QWidget *parent)
     : QFrame(parent)
 {
-    constexpr int height = 19;
-    constexpr int widths[PanelCount] = {200, 300, 500};
-    setFixedHeight(height);
-    int left = 0;
-    for (int panel = 0; panel < PanelCount; ++panel) {
-        auto *label = new QLabel(this);
+    for (QLabel *&label : panels_) {
+        label = new QLabel(this);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setIndent(2);
-        label->setGeometry(left, 0, widths[panel] - 2, height);
-        left += widths[panel];
-        panels_[panel] = label;
     }
     notice_ = new QLabel(this);
     notice_->setFrameShape(QFrame::Panel);
@@ -34,6 +29,27 @@ StatusPanels::StatusPanels(QWidget *parent)
     noticeTimer_ = new QTimer(this);
     noticeTimer_->setSingleShot(true);
     connect(noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
+    fitHeight();
+}
+
+// As high as the design's 19 pixels or as a line of the font needs inside the
+// sunken frames with a pixel of air above and below, whichever is more.
+void StatusPanels::fitHeight()
+{
+    const int height = std::max(DesignHeight, fontMetrics().height() + 2 * panels_[0]->frameWidth() + 2);
+    setFixedHeight(height);
+    int left = 0;
+    for (int panel = 0; panel < PanelCount; ++panel) {
+        panels_[panel]->setGeometry(left, 0, PanelWidths[panel] - 2, height);
+        left += PanelWidths[panel];
+    }
+}
+
+void StatusPanels::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitHeight();
 }
 
 void StatusPanels::showNotice(const QString &text)

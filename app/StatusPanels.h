@@ -6,8 +6,9 @@ class QTimer;
 
 class QLabel;
 
-// A status bar of three text panels 200, 300 and 500 pixels wide; panels
-// that do not fit the window are cut off at its edge rather than widening it.
+// A status bar of three text panels 200, 300 and 500 pixels wide and as high
+// as their font needs; panels that do not fit the window are cut off at its
+// edge rather than widening it.
 class StatusPanels : public QFrame {
     Q_OBJECT
 public:
@@ -26,9 +27,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitHeight();
+
     QLabel *panels_[PanelCount];
     QLabel *notice_;
     QTimer *noticeTimer_;

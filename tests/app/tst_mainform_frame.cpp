@@ -105,7 +105,7 @@ void TestMainFormFrame::layoutAndCaptions()
     QCOMPARE(main.DeviceComboBox->count(), 1);
     QCOMPARE(main.DeviceComboBox->itemText(0), QStringLiteral("Все"));
     QVERIFY(!main.DeviceComboBox->isEditable());
-    QCOMPARE(main.InfoStatusBar->height(), 19);
+    QVERIFY(main.InfoStatusBar->height() >= 19);
     QVERIFY(!main.IsLoading);
     QVERIFY(!main.ReportLoaded);
 }

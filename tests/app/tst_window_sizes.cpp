@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/DatePicker.h"
+#include "app/StatusPanels.h"
 #include "grid/GridColumns.h"
 #include "grid/TestGrid.h"
 
@@ -30,6 +31,10 @@ private slots:
     void contentFits();
     void groupBoxesHoldTheirControls_data();
     void groupBoxesHoldTheirControls();
+    void labelsKeepClearOfTheirFields_data();
+    void labelsKeepClearOfTheirFields();
+    void statusPanelsHoldALine_data();
+    void statusPanelsHoldALine();
     void gridShowsAllColumnsAtTheMinimumSize_data();
     void gridShowsAllColumnsAtTheMinimumSize();
 
@@ -208,18 +213,74 @@ void TestWindowSizes::groupBoxesHoldTheirControls()
     option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
     const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
     QVERIFY2(title.width() >= group->fontMetrics().horizontalAdvance(group->title()), "title cut off");
-    // The frame's bottom line lies inside the filter group, above its own.
-    const QRect inFilter = group->geometry();
-    QVERIFY2(inFilter.bottom() < main_->FilterGroupBox->height() - 1,
-             qPrintable(QStringLiteral("bottom %1 of %2").arg(inFilter.bottom()).arg(main_->FilterGroupBox->height())));
+    // The group lies in the part of the filter group that the style keeps
+    // clear of its frame, and so does each control in the group: no frame
+    // line runs into another or into a control.
+    const QRect filterInside = main_->FilterGroupBox->contentsRect();
+    QVERIFY2(group->geometry().bottom() <= filterInside.bottom(),
+             qPrintable(QStringLiteral("bottom %1 below %2").arg(group->geometry().bottom()).arg(filterInside.bottom())));
+    const QRect inside = group->contentsRect();
     for (QWidget *child : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         const QRect placed = child->geometry();
-        QVERIFY2(placed.top() >= title.bottom() - 2 && placed.bottom() < group->height() - 2,
-                 qPrintable(child->metaObject()->className() + QStringLiteral(" at %1..%2 in %3")
-                                                                   .arg(placed.top()).arg(placed.bottom()).arg(group->height())));
+        QVERIFY2(placed.top() >= title.bottom() - 2 && placed.bottom() <= inside.bottom(),
+                 qPrintable(child->metaObject()->className() + QStringLiteral(" at %1..%2, room to %3")
+                                                                   .arg(placed.top()).arg(placed.bottom()).arg(inside.bottom())));
         QVERIFY(placed.right() < group->width() - 1);
     }
     QVERIFY(main_->FindButton->geometry().right() < main_->FilterGroupBox->width());
+}
+
+void TestWindowSizes::labelsKeepClearOfTheirFields_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    addFontRows({"from label", "to label"});
+}
+
+// A date picker's frame starting right at the colon reads as part of the
+// label; at least a space's width stays between them.
+void TestWindowSizes::labelsKeepClearOfTheirFields()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    useFont(family, points);
+    const bool from = control == QLatin1String("from label");
+    QLabel *label = from ? main_->FromLabel : main_->ToLabel;
+    QWidget *field = from ? main_->DateTimePicker1 : main_->DateTimePicker2;
+    const int textEnd = label->x() + label->contentsRect().left() + std::max(0, label->indent())
+                        + label->fontMetrics().horizontalAdvance(label->text());
+    const int gap = field->x() - textEnd;
+    const int space = label->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    QVERIFY2(gap >= space, qPrintable(QStringLiteral("gap %1, a space %2").arg(gap).arg(space)));
+}
+
+void TestWindowSizes::statusPanelsHoldALine_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    addFontRows({"status bar"});
+}
+
+// Each panel's sunken frame holds a whole line of its font, and the bar ends
+// inside the window, its bottom frame line visible.
+void TestWindowSizes::statusPanelsHoldALine()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    useFont(family, points);
+    StatusPanels *bar = main_->InfoStatusBar;
+    const QList<QLabel *> panels = bar->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(!panels.isEmpty());
+    for (QLabel *panel : panels) {
+        QVERIFY2(panel->contentsRect().height() >= panel->fontMetrics().height(),
+                 qPrintable(QStringLiteral("room %1, a line %2").arg(panel->contentsRect().height())
+                                .arg(panel->fontMetrics().height())));
+        QVERIFY(panel->geometry().bottom() < bar->height());
+    }
+    QVERIFY(bar->mapTo(main_, QPoint(0, bar->height())).y() <= main_->height());
 }
 
 void TestWindowSizes::gridShowsAllColumnsAtTheMinimumSize_data()
