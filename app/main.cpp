@@ -4,21 +4,13 @@
 #include "app/Inputnumberunit.h"
 #include "app/Loadunit.h"
 #include "app/Mainunit.h"
+#include "app/QtTexts.h"
 #include "workplace/Session.h"
-
-#include <QLibraryInfo>
-#include <QTranslator>
 
 int main(int argc, char **argv)
 {
     PromilogApplication application(argc, argv);
-    // Qt's own dialogs and menus (files, printing, the calendar, the edit
-    // menu of a field) speak the program's language whatever the system
-    // locale is; the locale itself stays the system's, since number and date
-    // formats are read from it. Without the file they stay in English.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        application.installTranslator(&qtTexts);
+    installQtTexts(application);
     runGuarded(nullptr, [&] {
         // Created in this order and kept until the end; the two dialogs are
         // only ever shown modally over the main window and keep their state.

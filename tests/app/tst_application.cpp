@@ -1,8 +1,12 @@
 #include "TestSupport.h"
 
 #include "app/Application.h"
+#include "app/QtTexts.h"
 #include "database/DatabaseError.h"
 
+#include <QAbstractFileIconProvider>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <stdexcept>
@@ -12,9 +16,12 @@
 class TestApplication : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void title();
     void escapingErrorsAreShownAndTheLoopGoesOn_data();
     void escapingErrorsAreShownAndTheLoopGoesOn();
+    void qtDialogsSpeakRussian_data();
+    void qtDialogsSpeakRussian();
 };
 
 namespace {
@@ -37,6 +44,11 @@ protected:
 };
 
 } // namespace
+
+void TestApplication::initTestCase()
+{
+    installQtTexts(*QCoreApplication::instance());
+}
 
 void TestApplication::title()
 {
@@ -67,6 +79,31 @@ void TestApplication::escapingErrorsAreShownAndTheLoopGoesOn()
     QCOMPARE(recorder.messages().first().text, expected);
     QCOMPARE(recorder.messages().first().caption, QStringLiteral("Промилог"));
     QCOMPARE(recorder.messages().first().icon, messages::Icon::Error);
+}
+
+void TestApplication::qtDialogsSpeakRussian_data()
+{
+    QTest::addColumn<int>("text");
+    QTest::addColumn<QString>("expected");
+    // From Qt's own Russian file.
+    QTest::newRow("file dialog's folder field") << 0 << QStringLiteral("Перейти к:");
+    QTest::newRow("file dialog's type filter") << 1 << QStringLiteral("Типы файлов:");
+    // Missing there; the program carries it.
+    QTest::newRow("a folder's type in the file list") << 2 << QStringLiteral("Папка");
+}
+
+void TestApplication::qtDialogsSpeakRussian()
+{
+    QFETCH(int, text);
+    QFETCH(QString, expected);
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString shown = text == 0   ? dialog.labelText(QFileDialog::LookIn)
+                          : text == 1 ? dialog.labelText(QFileDialog::FileType)
+                                      : QAbstractFileIconProvider().type(QFileInfo(folder.path()));
+    QCOMPARE(shown, expected);
 }
 
 int main(int argc, char **argv)
