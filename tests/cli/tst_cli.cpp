@@ -103,10 +103,8 @@ void TestCli::listPrintsOddRowsAsBefore()
     Database::create(path);
     dbfixture::execRaw(path, QString::fromUtf8(rows.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
 
+    const testsupport::DaylightSavingZone zone;
     QProcess cli;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
-    cli.setProcessEnvironment(environment);
     cli.start(testsupport::binDir() + QStringLiteral("/promilog-cli"), {QStringLiteral("list"), QStringLiteral("--db"), path});
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 0);

@@ -251,7 +251,7 @@ private slots:
     {
         // The instrument's clock knows no time zones: a test stamped inside
         // the hour that the local zone skips is still a test at that time.
-        if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin")))
+        if (!testsupport::DaylightSavingZone::installed())
             QSKIP("no time zone with daylight saving installed");
         QTemporaryDir dir;
         const QString tests = dir.filePath(QStringLiteral("tests.csv"));
@@ -262,10 +262,7 @@ private slots:
         const QString db = dir.filePath(QStringLiteral("prom.mdb"));
         QCOMPARE(runCli({"create-db", db}).exitCode, 0);
 
-        const bool hadZone = qEnvironmentVariableIsSet("TZ");
-        const QByteArray zone = qgetenv("TZ");
-        const auto restoreZone = qScopeGuard([&] { hadZone ? qputenv("TZ", zone) : qunsetenv("TZ"); });
-        qputenv("TZ", "Europe/Berlin");
+        const testsupport::DaylightSavingZone zone;
         PrivatePortsFolder folder;
         SimulatorProcess sim({"--tests", tests});
         const CliRun printed = runCli({"download", "--port", sim.port()});

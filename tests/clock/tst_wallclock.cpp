@@ -2,10 +2,6 @@
 
 #include "clock/WallClock.h"
 
-#include <QFileInfo>
-#include <QScopeGuard>
-
-#include <ctime>
 #include <limits>
 
 class TestWallClock : public QObject {
@@ -88,16 +84,9 @@ private slots:
     {
         // 02:30 on the morning the clocks jump from 02:00 to 03:00 exists on
         // the instrument's clock, which knows no time zones.
-        if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin")))
+        if (!testsupport::DaylightSavingZone::installed())
             QSKIP("no time zone with daylight saving installed");
-        const bool hadZone = qEnvironmentVariableIsSet("TZ");
-        const QByteArray zone = qgetenv("TZ");
-        const auto restoreZone = qScopeGuard([&] {
-            hadZone ? qputenv("TZ", zone) : qunsetenv("TZ");
-            tzset();
-        });
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
+        const testsupport::DaylightSavingZone zone;
         const QDate day(2016, 3, 27);
         const WallClock inGap(day, QTime(2, 30));
         const QDateTime asDateTime = inGap.toDateTime();

@@ -1,8 +1,11 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <ctime>
 
 namespace testsupport {
 
@@ -14,6 +17,31 @@ QString sourceDir()
 QString binDir()
 {
     return qEnvironmentVariable("PROMILOG_BIN_DIR", QStringLiteral(PROMILOG_DEFAULT_BIN_DIR));
+}
+
+namespace {
+const char ZoneName[] = "Europe/Berlin";
+} // namespace
+
+DaylightSavingZone::DaylightSavingZone()
+    : hadZone_(qEnvironmentVariableIsSet("TZ")), zone_(qgetenv("TZ"))
+{
+    qputenv("TZ", ZoneName);
+    tzset();
+}
+
+DaylightSavingZone::~DaylightSavingZone()
+{
+    if (hadZone_)
+        qputenv("TZ", zone_);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+bool DaylightSavingZone::installed()
+{
+    return QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + QLatin1StringView(ZoneName));
 }
 
 QString fixturesDir()

@@ -58,6 +58,24 @@ struct ProgramRun {
 ProgramRun runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 60000,
                       const QProcessEnvironment &environment = {});
 
+// While it lives, this process and the programs it starts run in a time
+// zone with daylight saving (Europe/Berlin); the zone in force before comes
+// back when it goes. Where that zone is not installed, the system takes the
+// name for UTC: tests that need the gap skip unless installed() says so.
+class DaylightSavingZone {
+public:
+    DaylightSavingZone();
+    ~DaylightSavingZone();
+    DaylightSavingZone(const DaylightSavingZone &) = delete;
+    DaylightSavingZone &operator=(const DaylightSavingZone &) = delete;
+
+    static bool installed();
+
+private:
+    bool hadZone_;
+    QByteArray zone_;
+};
+
 // Makes a test fail when the code under test logs a warning or critical
 // message through Qt's logging. Call from initTestCase().
 void failOnLoggedErrors();

@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <ctime>
 
 Q_DECLARE_METATYPE(ExchangeFileKind)
 
@@ -190,16 +189,9 @@ private slots:
     {
         // A date/time field holds no time zone: 02:30 on the morning the
         // local clocks jump from 02:00 to 03:00 is still read as 02:30.
-        if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin")))
+        if (!testsupport::DaylightSavingZone::installed())
             QSKIP("no time zone with daylight saving installed");
-        const bool hadZone = qEnvironmentVariableIsSet("TZ");
-        const QByteArray zone = qgetenv("TZ");
-        const auto restoreZone = qScopeGuard([&] {
-            hadZone ? qputenv("TZ", zone) : qunsetenv("TZ");
-            tzset();
-        });
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
+        const testsupport::DaylightSavingZone zone;
         const QDate day(2016, 3, 27);
         const QDateTime read = WallClock::fromAccessDays(double(QDate(1899, 12, 30).daysTo(day)) + 2.5 / 24.0).toDateTime();
         QVERIFY(read.isValid());
