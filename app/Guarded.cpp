@@ -2,13 +2,14 @@
 
 #include "database/DatabaseError.h"
 #include "messages/Messages.h"
+#include "workplace/DatabaseWording.h"
 
 void showEscapedError(QWidget *parent, std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const DatabaseError &databaseError) {
-        messages::showStandardError(parent, databaseError.message());
+        messages::showStandardError(parent, workplace::message(databaseError));
     } catch (const std::exception &otherError) {
         messages::showStandardError(parent, QString::fromUtf8(otherError.what()));
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "serial/LoggingPort.h"
 #include "serial/PortList.h"
 #include "serial/TransferLog.h"
+#include "workplace/DatabaseWording.h"
 #include "workplace/Download.h"
 #include "workplace/DownloadLog.h"
 #include "workplace/DownloadWording.h"
@@ -310,7 +311,7 @@ void TLoadForm::LoadBitBtnClick()
     try {
         teststore::checkWritable(session_.database());
     } catch (const DatabaseError &error) {
-        messages::showStandardError(this, error.message());
+        messages::showStandardError(this, workplace::message(error));
         return;
     }
 

@@ -9,6 +9,7 @@
 #include "database/ListQuery.h"
 #include "grid/TestGrid.h"
 #include "messages/Messages.h"
+#include "workplace/DatabaseWording.h"
 #include "workplace/Session.h"
 
 #include <QComboBox>
@@ -81,7 +82,7 @@ void TMainForm::MakeAutomaticCopy(backup::CopyKind kind)
         BackupProgress progress(this, QStringLiteral("Резервное копирование базы данных…"));
         backup::makeCopy(session_.database(), backupPlace(), kind, now(), progress.callback());
     } catch (const DatabaseError &error) {
-        InfoStatusBar->showNotice(error.message());
+        InfoStatusBar->showNotice(workplace::message(error));
     }
 }
 
@@ -112,7 +113,7 @@ void TMainForm::BackupBitBtnClick()
         BackupProgress progress(this, QStringLiteral("Резервное копирование базы данных…"));
         summary = backup::writeCopy(session_.database(), file, progress.callback());
     } catch (const DatabaseError &error) {
-        showFailure(this, error.message());
+        showFailure(this, workplace::message(error));
         return;
     }
     showInformation(this, QStringLiteral("Резервная копия записана: %1 (тестов: %2).").arg(shown(file)).arg(summary.tests));
@@ -144,7 +145,7 @@ bool TMainForm::RestoreFrom(const QString &copy)
         BackupProgress progress(this, QStringLiteral("Восстановление базы данных…"));
         restore.prepare(now(), progress.callback());
     } catch (const DatabaseError &error) {
-        showFailure(this, error.message());
+        showFailure(this, workplace::message(error));
         return false;
     }
     const bool listed = session_.list().isOpen();
@@ -152,7 +153,7 @@ bool TMainForm::RestoreFrom(const QString &copy)
     try {
         restore.replace();
     } catch (const DatabaseError &error) {
-        showFailure(this, error.message());
+        showFailure(this, workplace::message(error));
         // The old database is still in its place.
         if (listed)
             session_.list().open();

@@ -4,6 +4,7 @@
 #include "database/Exchange.h"
 #include "database/ListQuery.h"
 #include "messages/Messages.h"
+#include "workplace/DatabaseWording.h"
 #include "workplace/Session.h"
 
 #include <QApplication>
@@ -93,7 +94,7 @@ QString TMainForm::defaultExportFileName() const
 void TMainForm::ExportBitBtnClick()
 {
     if (!session_.list().isOpen() || session_.list().recordCount() == 0) {
-        showError(this, exchange::noDataText(), messages::Icon::Error);
+        showError(this, workplace::noDataText(), messages::Icon::Error);
         return;
     }
     const QString file = askExportFile(this, defaultExportFileName());
@@ -111,13 +112,13 @@ void TMainForm::ExportBitBtnClick()
     }
     switch (outcome.status) {
     case ExchangeOutcome::Status::Exported:
-        showInformation(this, outcome.text);
+        showInformation(this, workplace::message(outcome));
         break;
     case ExchangeOutcome::Status::ExportFailed:
-        messages::showStandardError(this, outcome.text);
+        messages::showStandardError(this, workplace::message(outcome));
         break;
     default:
-        showError(this, outcome.text, messages::Icon::Warning);
+        showError(this, workplace::message(outcome), messages::Icon::Warning);
         break;
     }
 }
@@ -138,10 +139,10 @@ void TMainForm::ImportBitBtnClick()
         outcome.status = ExchangeOutcome::Status::ImportFailed;
     }
     if (!outcome.succeeded()) {
-        showError(this, exchange::importFailedText(), messages::Icon::Warning);
+        showError(this, workplace::importFailedText(), messages::Icon::Warning);
         return;
     }
-    showInformation(this, outcome.text);
+    showInformation(this, workplace::message(outcome));
 
     try {
         const QString device = DeviceComboBox->currentText();
@@ -159,6 +160,6 @@ void TMainForm::ImportBitBtnClick()
             session_.list().enableControls();
         }
     } catch (const DatabaseError &) {
-        showError(this, exchange::importFailedText(), messages::Icon::Warning);
+        showError(this, workplace::importFailedText(), messages::Icon::Warning);
     }
 }

@@ -7,6 +7,7 @@
 #include "database/ListQuery.h"
 #include "grid/TestGrid.h"
 #include "messages/Messages.h"
+#include "workplace/DatabaseWording.h"
 #include "workplace/Session.h"
 
 #include <QAbstractItemView>
@@ -87,6 +88,9 @@ void TMainForm::connectHandlers()
     bind(FindButton, &QPushButton::clicked, &TMainForm::FindButtonClick);
     connect(&session_.list(), &ListQuery::afterScroll, this, &TMainForm::ADOMainQueryAfterScroll);
     connect(TestsDBGridEh, &TestGrid::rowSelectionChanged, this, &TMainForm::TestsDBGridEhSelectionChanged);
+    connect(TestsDBGridEh, &TestGrid::databaseFailed, this, [](QWidget *over, const DatabaseError &error) {
+        messages::showStandardError(over, workplace::message(error));
+    });
 
     // Instrument-number dialog.
     bind(NumberSpeedButton, &QToolButton::clicked, &TMainForm::NumberSpeedButtonClick);
@@ -148,7 +152,7 @@ void TMainForm::activateOnce()
         try {
             FormActivate();
         } catch (const DatabaseError &error) {
-            if (!OfferRestore(error.message()))
+            if (!OfferRestore(workplace::message(error)))
                 throw;
         }
     });

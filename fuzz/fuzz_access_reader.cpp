@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
-        accesswire::readTable(bytes, QStringLiteral("unreadable"));
+        accesswire::readTable(bytes, QStringLiteral("fuzz.mdb"));
     } catch (const DatabaseError &) {
     }
     try {
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 name, [&](const QList<AccessColumn> &columns) { accesswire::writeColumns(out, columns); },
                 [&](const QVariantList &row) { accesswire::writeRow(out, row); });
             accesswire::writeEnd(out);
-            accesswire::readTable(written, QStringLiteral("unreadable"));
+            accesswire::readTable(written, QStringLiteral("fuzz.mdb"));
         }
     } catch (const DatabaseError &) {
     }

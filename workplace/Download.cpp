@@ -110,11 +110,11 @@ DownloadOutcome readAndStore(Ostrel &instrument, quint32 requested, TestSink &si
         outcome.kind = Kind::Stored;
     } catch (const teststore::StoreError &error) {
         outcome.kind = Kind::DatabaseUnavailable;
-        outcome.detail = error.message();
+        outcome.database = error;
         outcome.counts = error.stored();
     } catch (const DatabaseError &error) {
         outcome.kind = Kind::DatabaseUnavailable;
-        outcome.detail = error.message();
+        outcome.database = error;
         outcome.counts = {int(tests.size()), 0};
     }
     return outcome;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace workplace {
 
 // Where a download ended.
@@ -37,7 +39,8 @@ struct DownloadOutcome {
 
     QString port;     // the device path (or the port name as chosen)
     QString group;    // PortNotPermitted: the group the user is not in
-    QString detail;   // the system's or the database's own words
+    QString detail;   // the system's own words
+    std::optional<DatabaseError> database; // DatabaseUnavailable: why
     QString deviceId; // the instrument number, once read
 
     quint32 available = 0; // tests the instrument holds

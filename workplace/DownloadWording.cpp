@@ -1,5 +1,7 @@
 #include "workplace/DownloadWording.h"
 
+#include "workplace/DatabaseWording.h"
+
 namespace workplace {
 
 namespace {
@@ -60,7 +62,7 @@ QString headline(const DownloadOutcome &outcome)
     case Kind::Stored:
         return {};
     case Kind::DatabaseUnavailable:
-        return outcome.detail;
+        return outcome.database ? message(*outcome.database) : QString();
     case Kind::NotAllRead:
         return QStringLiteral("Загружены не все данные!");
     default:

@@ -149,7 +149,8 @@ int main(int argc, char **argv)
         bench::closePlain(db);
     });
 
-    std::printf("exported %d rows; %s (plain SQL added %d)\n", exportedRows, qPrintable(imports.text), plainAdded);
+    std::printf("exported %d rows; imported %d, %d of them new (plain SQL added %d)\n", exportedRows, imports.read,
+                imports.added, plainAdded);
     bench::printRatio("export, whole table", exportOurs, "plain SQL", exportPlain, Limit);
     bench::printRatio("import, half of the rows known", importOurs, "plain SQL", importPlain, Limit);
     std::printf("(for information: import without a scratch table, one plain statement: %.2f ms, ratio %.2f)\n",

@@ -14,9 +14,9 @@ constexpr int JetVersionOffset = 0x14;
 constexpr char Jet3Version = 0;
 constexpr char Jet4Version = 1;
 
-QString unreadableMessage(const QString &path)
+DatabaseError unreadable(const QString &path)
 {
-    return QStringLiteral("Не удаётся прочитать файл Access \"%1\"").arg(path);
+    return DatabaseError(DatabaseError::Kind::AccessUnreadable, {.path = path});
 }
 
 } // namespace
@@ -57,11 +57,11 @@ AccessReader::AccessReader(const QString &path, const AccessReaderLimits &limits
 {
     const ExchangeFileKind kind = detectFileKind(path);
     if (kind != ExchangeFileKind::Jet3 && kind != ExchangeFileKind::Jet4)
-        throw DatabaseError(unreadableMessage(path));
+        throw unreadable(path);
     const AccessReaderRun run = runAccessReader({path}, limits_);
     if (!run.finished || run.exitCode != accesswire::Done)
-        throw DatabaseError(unreadableMessage(path));
-    tableNames_ = accesswire::readTableNames(run.output, unreadableMessage(path));
+        throw unreadable(path);
+    tableNames_ = accesswire::readTableNames(run.output, path);
 }
 
 bool AccessReader::hasTable(const QString &name) const
@@ -73,8 +73,8 @@ AccessTable AccessReader::readTable(const QString &name) const
 {
     const AccessReaderRun run = runAccessReader({path_, name}, limits_);
     if (run.finished && run.exitCode == accesswire::NoSuchTable)
-        throw DatabaseError(QStringLiteral("В файле \"%1\" нет таблицы %2").arg(path_, name));
+        throw DatabaseError(DatabaseError::Kind::AccessNoTable, {.path = path_, .name = name});
     if (!run.finished || run.exitCode != accesswire::Done)
-        throw DatabaseError(unreadableMessage(path_));
-    return accesswire::readTable(run.output, unreadableMessage(path_));
+        throw unreadable(path_);
+    return accesswire::readTable(run.output, path_);
 }

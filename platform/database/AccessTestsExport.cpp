@@ -14,7 +14,7 @@ using teststable::ColumnKind;
 
 [[noreturn]] void doesNotFit(const QString &column)
 {
-    throw DatabaseError(QStringLiteral("Поле %1 таблицы TestsExport не подходит к таблице Tests").arg(column));
+    throw DatabaseError(DatabaseError::Kind::AccessColumnUnfit, {.name = column});
 }
 
 QVariant converted(const QVariant &value, ColumnKind kind, const QString &column)
@@ -62,7 +62,7 @@ QList<QVariantList> importedRows(const AccessTable &table)
     for (const teststable::ColumnDescription &column : columns) {
         const int index = table.columnIndex(column.name);
         if (index < 0)
-            throw DatabaseError(QStringLiteral("В таблице TestsExport нет поля %1").arg(column.name));
+            throw DatabaseError(DatabaseError::Kind::AccessColumnMissing, {.name = column.name});
         sourceIndex.append(index);
     }
     QList<QVariantList> rows;

@@ -46,8 +46,8 @@ Kind kindOf(const QVariant &value)
 
 class Reader {
 public:
-    Reader(const QByteArray &bytes, const QString &failure)
-        : in_(bytes), failure_(failure)
+    Reader(const QByteArray &bytes, const QString &path)
+        : in_(bytes), path_(path)
     {
         in_.setVersion(WireVersion);
     }
@@ -78,11 +78,11 @@ public:
             fail();
     }
 
-    [[noreturn]] void fail() const { throw DatabaseError(failure_); }
+    [[noreturn]] void fail() const { throw DatabaseError(DatabaseError::Kind::AccessUnreadable, {.path = path_}); }
 
 private:
     QDataStream in_;
-    QString failure_;
+    QString path_;
 };
 
 QVariant readValue(Reader &in, QMetaType columnType)
@@ -169,9 +169,9 @@ void writeEnd(QDataStream &out)
     out << quint8(Tag::EndOfTable);
 }
 
-QStringList readTableNames(const QByteArray &bytes, const QString &failure)
+QStringList readTableNames(const QByteArray &bytes, const QString &path)
 {
-    Reader in(bytes, failure);
+    Reader in(bytes, path);
     in.expectMagic(NamesMagic);
     const auto count = in.next<qint32>();
     if (count < 0 || count > MaxNames)
@@ -183,9 +183,9 @@ QStringList readTableNames(const QByteArray &bytes, const QString &failure)
     return names;
 }
 
-AccessTable readTable(const QByteArray &bytes, const QString &failure)
+AccessTable readTable(const QByteArray &bytes, const QString &path)
 {
-    Reader in(bytes, failure);
+    Reader in(bytes, path);
     in.expectMagic(TableMagic);
     const auto count = in.next<qint32>();
     if (count < 0 || count > MaxColumns)

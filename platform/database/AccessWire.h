@@ -21,9 +21,9 @@ void writeColumns(QDataStream &out, const QList<AccessColumn> &columns);
 void writeRow(QDataStream &out, const QVariantList &row);
 void writeEnd(QDataStream &out);
 
-// Throw DatabaseError with `failure` as the message when the bytes are not
-// exactly one well-formed answer.
-QStringList readTableNames(const QByteArray &bytes, const QString &failure);
-AccessTable readTable(const QByteArray &bytes, const QString &failure);
+// Throw DatabaseError (the Access file at `path` unreadable) when the bytes
+// are not exactly one well-formed answer.
+QStringList readTableNames(const QByteArray &bytes, const QString &path);
+AccessTable readTable(const QByteArray &bytes, const QString &path);
 
 } // namespace accesswire

@@ -5,22 +5,25 @@
 #include "database/SqlDialect.h"
 
 #include <QAtomicInt>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <optional>
+
 namespace {
 
 QAtomicInt connectionCount;
 
-[[noreturn]] void cannotOpen(const QString &path, const QString &reason)
-{
-    throw DatabaseError(QStringLiteral("Не удалось открыть базу данных %1: %2")
-                            .arg(QDir::toNativeSeparators(path), reason));
-}
+using Kind = DatabaseError::Kind;
+
+// Why a file that opened is still not the database, and the engine's words.
+struct Refusal {
+    Kind kind = Kind::OpenFailed;
+    QString detail;
+};
 
 int primaryCode(const QSqlError &error)
 {
@@ -49,37 +52,36 @@ bool hasSqliteHeader(const QString &path)
 }
 
 // Takes the file for this connection alone and checks that it holds a
-// readable table Tests; returns why not, or a null text.
-QString lockAndCheck(QSqlDatabase &db)
+// readable table Tests; returns why not.
+std::optional<Refusal> lockAndCheck(QSqlDatabase &db)
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")))
-        return query.lastError().databaseText();
+        return Refusal{Kind::OpenFailed, query.lastError().databaseText()};
     // In exclusive locking mode the lock taken here stays until the
     // connection closes.
     if (!query.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
         if (isLockError(query.lastError()))
-            return QStringLiteral("база данных занята другой программой");
-        return QStringLiteral("файл повреждён или не является базой данных (%1)")
-            .arg(query.lastError().databaseText());
+            return Refusal{Kind::HeldByOther, {}};
+        return Refusal{Kind::Unrecognised, query.lastError().databaseText()};
     }
-    QString failure;
+    std::optional<Refusal> failure;
     if (!query.exec(sqliteDialect().selectAll() + QLatin1StringView(" LIMIT 1"))) {
         const QSqlError error = query.lastError();
         failure = primaryCode(error) == 1 /* SQLITE_ERROR: no such table or column */
-            ? QStringLiteral("в файле нет таблицы Tests с нужными полями")
-            : QStringLiteral("файл повреждён (%1)").arg(error.databaseText());
+            ? Refusal{Kind::NoTestsTable, {}}
+            : Refusal{Kind::Damaged, error.databaseText()};
     }
     query.finish();
-    if (!query.exec(QStringLiteral("COMMIT")) && failure.isNull())
-        failure = query.lastError().databaseText();
+    if (!query.exec(QStringLiteral("COMMIT")) && !failure)
+        failure = Refusal{Kind::OpenFailed, query.lastError().databaseText()};
     // With a write-ahead log a commit syncs the disk once instead of three
     // times, which a download's storing, committed every few hundred tests,
     // feels on a slow disk. Holding the file alone, the log keeps its index
     // in memory: no shared-memory file appears beside the database, and the
     // log itself goes when the connection closes. A file system that cannot
     // take the log leaves the rollback journal, which works as before.
-    if (failure.isNull())
+    if (!failure)
         query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     return failure;
 }
@@ -104,13 +106,12 @@ void Database::create(const StoreLocation &location)
         return;
     }
     const QString absolute = location.path();
-    const QString shown = QDir::toNativeSeparators(absolute);
     QFile file(absolute);
     // NewOnly refuses an existing file in the same step that creates it.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (QFileInfo::exists(absolute))
-            throw DatabaseError(QStringLiteral("Файл %1 уже существует").arg(shown));
-        throw DatabaseError(QStringLiteral("Не удалось создать базу данных %1: %2").arg(shown, file.errorString()));
+            throw DatabaseError(Kind::AlreadyExists, {.path = absolute});
+        throw DatabaseError(Kind::CreateFailed, {.path = absolute, .detail = file.errorString()});
     }
     file.close();
     const QString name = QStringLiteral("promilog-create-%1").arg(connectionCount.fetchAndAddRelaxed(1));
@@ -136,7 +137,7 @@ void Database::create(const StoreLocation &location)
     QSqlDatabase::removeDatabase(name);
     if (!failure.isNull()) {
         QFile::remove(absolute);
-        throw DatabaseError(QStringLiteral("Не удалось создать базу данных %1: %2").arg(shown, failure));
+        throw DatabaseError(Kind::CreateFailed, {.path = absolute, .detail = failure});
     }
 }
 
@@ -152,31 +153,31 @@ void Database::open()
     const QString path = location_.path();
     const QFileInfo info(path);
     if (!info.exists())
-        cannotOpen(path, QStringLiteral("файл не найден"));
+        throw DatabaseError(Kind::FileMissing, {.path = path});
     if (!info.isFile())
-        cannotOpen(path, QStringLiteral("это не файл"));
+        throw DatabaseError(Kind::NotAFile, {.path = path});
     if (!info.isReadable() || !info.isWritable())
-        cannotOpen(path, QStringLiteral("нет прав на чтение и запись файла"));
+        throw DatabaseError(Kind::NoPermission, {.path = path});
     if (!hasSqliteHeader(path))
-        cannotOpen(path, QStringLiteral("файл не является базой данных"));
+        throw DatabaseError(Kind::NotADatabase, {.path = path});
 
-    QString failure;
+    std::optional<Refusal> failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
         db.setDatabaseName(fileUri(path, "rw"));
         // No busy wait: a file held by another program fails at once.
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
         if (!db.open()) {
-            failure = db.lastError().databaseText();
+            failure = Refusal{Kind::OpenFailed, db.lastError().databaseText()};
         } else {
             failure = lockAndCheck(db);
         }
-        if (!failure.isNull())
+        if (failure)
             db.close();
     }
-    if (!failure.isNull()) {
+    if (failure) {
         QSqlDatabase::removeDatabase(connectionName_);
-        cannotOpen(path, failure);
+        throw DatabaseError(failure->kind, {.path = path, .detail = failure->detail});
     }
 }
 

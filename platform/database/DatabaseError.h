@@ -3,15 +3,104 @@
 #include <QString>
 #include <stdexcept>
 
-// An error of the database layer; its message is shown to the operator as is.
+class QSqlError;
+
+// A failure of the database layer: what went wrong and the facts to say it
+// with. The words the operator reads are the front ends' own
+// (workplace/DatabaseWording); what() is a plain technical line for logs.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message)
+    enum class Kind {
+        Worded,          // already worded by the layer that raised it: detail
+
+        // The connection and its statements.
+        NotOpen,         // the connection is not open
+        ListNotOpen,     // the list query is used while closed
+        StatementFailed, // a statement failed: detail
+        ReadOnly,        // the database file takes no writes: path
+        QueryText,       // a Jet statement the translator refuses: fault(), name
+
+        // Opening the database file (path).
+        FileMissing,
+        NotAFile,
+        NoPermission,    // it cannot be both read and written
+        NotADatabase,    // no SQLite header
+        HeldByOther,     // another program holds the file
+        Unrecognised,    // it is locked for itself but still not readable: detail
+        NoTestsTable,    // no table Tests with the columns needed
+        Damaged,         // the table Tests cannot be read: detail
+        OpenFailed,      // the engine refused it otherwise: detail
+
+        // Creating a database file (path).
+        AlreadyExists,
+        CreateFailed,    // detail
+
+        // Other files a statement or an import names (path).
+        NamedFileMissing,
+        NamedFileUnopened,  // detail
+        UnknownFileFormat,  // neither SQLite nor Access
+        ImportUnfit,        // the engine refused the exchange file: detail
+        NoExportTable,      // no table TestsExport
+        ExportNotATable,    // TestsExport is a view or the like
+        ExportColumnMissing, // the exchange file's TestsExport lacks a column: name
+        AccessColumnMissing, // an Access file's TestsExport lacks a column: name
+        AccessColumnUnfit,   // a column's values do not fit table Tests: name
+        AccessUnreadable,    // the Access reader could not read the file
+        AccessNoTable,       // the Access file has no table: name
+    };
+
+    // Why the translator refused a statement (Kind::QueryText).
+    enum class QueryFault {
+        None,
+        UnclosedParenthesis,
+        NestedTooDeep,      // name: the function
+        EmptyArgument,      // name: the function
+        SeveralStatements,
+        EmptyStatement,
+        SelectExpected,
+        TableExpectedAfterFrom,
+        IntoInList,
+        InInList,
+        TopNotInteger,
+        TopPercent,
+        TableExpectedAfterInto,
+        FileExpectedAfterIn,
+        IntoOnServer,       // SELECT ... INTO on a database server
+        FileOnServer,       // name: a file named with IN on a database server
+        BadDate,            // name: the literal between the # signs
+        UnclosedString,
+        UnclosedDate,
+        UnclosedBracket,
+        BadCharacter,       // name: the character
+    };
+
+    struct Facts {
+        QString path;   // the file concerned
+        QString name;   // the table, column or piece of text concerned
+        QString detail; // the engine's or the system's own words
+        QueryFault fault = QueryFault::None;
+    };
+
+    explicit DatabaseError(const QString &message) : DatabaseError(Kind::Worded, {.detail = message}) {}
+    explicit DatabaseError(Kind kind) : DatabaseError(kind, Facts{}) {}
+    DatabaseError(Kind kind, const Facts &facts)
+        : std::runtime_error(technical(kind, facts)), kind_(kind), facts_(facts)
     {
     }
-    QString message() const { return message_; }
+
+    Kind kind() const { return kind_; }
+    const QString &path() const { return facts_.path; }
+    const QString &name() const { return facts_.name; }
+    const QString &detail() const { return facts_.detail; }
+    QueryFault fault() const { return facts_.fault; }
+    const Facts &facts() const { return facts_; }
 
 private:
-    QString message_;
+    static std::string technical(Kind kind, const Facts &facts);
+
+    Kind kind_;
+    Facts facts_;
 };
+
+// A statement that failed, with the engine's own words.
+DatabaseError statementFailed(const QSqlError &error);

@@ -21,11 +21,6 @@
 
 namespace {
 
-QString cannotCreateText()
-{
-    return QStringLiteral("Невозможно создать базу данных!");
-}
-
 bool isOpenDatabase(const Database &database, const QString &fileName)
 {
     const QString target = QFileInfo(fileName).canonicalFilePath();
@@ -41,11 +36,6 @@ void dropScratchTable(ScratchQuery &scratch)
     }
 }
 
-[[noreturn]] void throwSqlError(const QSqlError &error)
-{
-    throw DatabaseError(error.text());
-}
-
 // A real Access file cannot be attached; its rows, once read, go into the
 // scratch table here instead.
 int fillScratchTable(Database &database, const QList<QVariantList> &rows)
@@ -54,12 +44,12 @@ int fillScratchTable(Database &database, const QList<QVariantList> &rows)
     QSqlDatabase connection = database.connection();
     QSqlQuery query(connection);
     if (!query.exec(dialect.createTable(scratchTableName, teststable::carriedColumns(), SqlDialect::TableRole::Carrier)))
-        throwSqlError(query.lastError());
+        throw statementFailed(query.lastError());
     if (!connection.transaction())
-        throwSqlError(connection.lastError());
+        throw statementFailed(connection.lastError());
     if (!query.prepare(dialect.insert(scratchTableName, teststable::carriedColumns()))) {
         connection.rollback();
-        throwSqlError(query.lastError());
+        throw statementFailed(query.lastError());
     }
     for (const QVariantList &row : rows) {
         for (int i = 0; i < row.size(); ++i)
@@ -67,11 +57,11 @@ int fillScratchTable(Database &database, const QList<QVariantList> &rows)
         if (!query.exec()) {
             const QSqlError error = query.lastError();
             connection.rollback();
-            throwSqlError(error);
+            throw statementFailed(error);
         }
     }
     if (!connection.commit())
-        throwSqlError(connection.lastError());
+        throw statementFailed(connection.lastError());
     return int(rows.size());
 }
 
@@ -81,7 +71,6 @@ ExchangeOutcome runImport(Database &database, const std::function<int(ScratchQue
 {
     ExchangeOutcome outcome;
     outcome.status = ExchangeOutcome::Status::ImportFailed;
-    outcome.text = exchange::importFailedText();
     ScratchQuery scratch(database);
     dropScratchTable(scratch);
     try {
@@ -95,23 +84,12 @@ ExchangeOutcome runImport(Database &database, const std::function<int(ScratchQue
     }
     dropScratchTable(scratch);
     outcome.status = ExchangeOutcome::Status::Imported;
-    outcome.text = QStringLiteral("Импортировано %1 записей. Из них новых %2.").arg(outcome.read).arg(outcome.added);
     return outcome;
 }
 
 } // namespace
 
 namespace exchange {
-
-QString noDataText()
-{
-    return QStringLiteral("Нет данных для экспорта!");
-}
-
-QString importFailedText()
-{
-    return QStringLiteral("Ошибка импорта данных!");
-}
 
 void createExchangeFile(const QString &fileName)
 {
@@ -136,7 +114,7 @@ void createExchangeFile(const QString &fileName)
     QSqlDatabase::removeDatabase(connectionName);
     if (!created) {
         QFile::remove(fileName);
-        throw DatabaseError(message);
+        throw DatabaseError(DatabaseError::Kind::CreateFailed, {.path = fileName, .detail = message});
     }
 }
 
@@ -147,14 +125,12 @@ ExchangeOutcome exportTests(Database &database, const FilterState &filter, const
     if (isOpenDatabase(database, fileName) || !mayReplaceExportTarget(fileName)
         || (QFileInfo::exists(fileName) && !QFile::remove(fileName))) {
         outcome.status = ExchangeOutcome::Status::CannotCreate;
-        outcome.text = cannotCreateText();
         return outcome;
     }
     try {
         createExchangeFile(fileName);
     } catch (const DatabaseError &) {
         outcome.status = ExchangeOutcome::Status::CannotCreate;
-        outcome.text = cannotCreateText();
         return outcome;
     }
     try {
@@ -163,11 +139,10 @@ ExchangeOutcome exportTests(Database &database, const FilterState &filter, const
     } catch (const DatabaseError &error) {
         QFile::remove(fileName);
         outcome.status = ExchangeOutcome::Status::ExportFailed;
-        outcome.text = error.message();
+        outcome.failure = error;
         return outcome;
     }
     outcome.status = ExchangeOutcome::Status::Exported;
-    outcome.text = QStringLiteral("Экспортировано %1 записей.").arg(outcome.read);
     return outcome;
 }
 
@@ -175,9 +150,7 @@ ExchangeOutcome importTests(Database &database, const QString &fileName)
 {
     // Attaching the open database to itself could only fail or duplicate rows.
     if (isOpenDatabase(database, fileName)) {
-        ExchangeOutcome refused;
-        refused.text = importFailedText();
-        return refused;
+        return ExchangeOutcome{};
     }
     return runImport(database, [&](ScratchQuery &scratch) {
         switch (detectFileKind(fileName)) {
@@ -193,7 +166,7 @@ ExchangeOutcome importTests(Database &database, const QString &fileName)
         case ExchangeFileKind::Unknown:
             break;
         }
-        throw DatabaseError(QStringLiteral("Файл не является базой данных"));
+        throw DatabaseError(DatabaseError::Kind::UnknownFileFormat, {.path = fileName});
     });
 }
 

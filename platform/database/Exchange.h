@@ -1,8 +1,11 @@
 #pragma once
 
+#include "database/DatabaseError.h"
 #include "database/ListStatement.h"
 
 #include <QString>
+
+#include <optional>
 
 class Database;
 struct AccessTable;
@@ -10,17 +13,17 @@ struct AccessTable;
 // Moving tests between workplaces: export of the filtered tests into a new
 // exchange file and import of such a file (or of a real Access file with a
 // TestsExport table). Window-free, so the main window and the command line
-// share it; the caller shows the outcome.
+// share it; the caller words and shows the outcome.
 struct ExchangeOutcome {
     enum class Status {
-        Exported,      // text: "Экспортировано N записей."
-        Imported,      // text: "Импортировано N записей. Из них новых M."
-        CannotCreate,  // text: "Невозможно создать базу данных!"
-        ExportFailed,  // the export statement failed; text: the database's message
-        ImportFailed,  // text: "Ошибка импорта данных!"
+        Exported,
+        Imported,
+        CannotCreate, // the exchange file could not be made
+        ExportFailed, // the export statement failed: failure
+        ImportFailed,
     };
     Status status = Status::ImportFailed;
-    QString text;
+    std::optional<DatabaseError> failure;
     int read = 0;   // rows exported, or rows read from the imported file
     int added = 0;  // rows appended by an import
 
@@ -28,11 +31,6 @@ struct ExchangeOutcome {
 };
 
 namespace exchange {
-
-// Shown instead of exporting when the list is empty; the caller checks.
-QString noDataText();
-// Any failure of an import, also one after its result was shown.
-QString importFailedText();
 
 // Writes the tests that the filter selects (tests numbered 0 included) into
 // a new exchange file, replacing an existing one. Refuses the open database

@@ -2,7 +2,6 @@
 
 #include "clock/WallClock.h"
 
-#include "database/DatabaseError.h"
 #include "database/JetLiteral.h"
 #include "database/SqlDialect.h"
 
@@ -24,10 +23,7 @@ bool Token::isSymbol(QLatin1StringView symbol) const
 
 namespace {
 
-[[noreturn]] void fail(const QString &what)
-{
-    throw DatabaseError(QStringLiteral("Ошибка в тексте запроса: %1").arg(what));
-}
+using Fault = DatabaseError::QueryFault;
 
 bool isBlank(QChar c)
 {
@@ -97,23 +93,23 @@ QString dateValue(const QString &literal)
             || words.last().compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0))
         meridiem = words.takeLast();
     if (words.isEmpty() || words.size() > 2 || (words.size() == 1 && !meridiem.isEmpty()))
-        fail(QStringLiteral("неверная дата #%1#").arg(literal));
+        refuse(Fault::BadDate, literal);
     const QDate date = parseDatePart(words[0]);
     const QTime time = words.size() == 2 ? parseTimePart(words[1], meridiem) : QTime(0, 0);
     if (!date.isValid() || !time.isValid())
-        fail(QStringLiteral("неверная дата #%1#").arg(literal));
+        refuse(Fault::BadDate, literal);
     return WallClock(date, time).toStoredText();
 }
 
 // Reads a literal closed by `close`; a doubled `close` stands for itself when
 // `doubling` is set.
-QString readDelimited(const QString &s, qsizetype &i, QChar close, bool doubling, const QString &unclosed)
+QString readDelimited(const QString &s, qsizetype &i, QChar close, bool doubling, Fault unclosed)
 {
     QString value;
     ++i;
     while (true) {
         if (i >= s.size())
-            fail(unclosed);
+            refuse(unclosed);
         const QChar c = s[i];
         if (c == close) {
             if (doubling && i + 1 < s.size() && s[i + 1] == close) {
@@ -144,11 +140,11 @@ QList<Token> tokenize(const QString &s)
         if (isBlank(c)) {
             ++i;
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            tokens.append({TokenKind::String, readDelimited(s, i, c, true, QStringLiteral("не закрыта строка в кавычках"))});
+            tokens.append({TokenKind::String, readDelimited(s, i, c, true, Fault::UnclosedString)});
         } else if (c == QLatin1Char('#')) {
-            tokens.append({TokenKind::Date, dateValue(readDelimited(s, i, c, false, QStringLiteral("не закрыта дата в знаках #")))});
+            tokens.append({TokenKind::Date, dateValue(readDelimited(s, i, c, false, Fault::UnclosedDate))});
         } else if (c == QLatin1Char('[')) {
-            tokens.append({TokenKind::Bracket, readDelimited(s, i, QLatin1Char(']'), false, QStringLiteral("не закрыто имя в скобках []"))});
+            tokens.append({TokenKind::Bracket, readDelimited(s, i, QLatin1Char(']'), false, Fault::UnclosedBracket)});
         } else if (c.isDigit()) {
             const qsizetype start = i;
             while (i < s.size() && (s[i].isDigit() || s[i] == QLatin1Char('.')))
@@ -173,7 +169,7 @@ QList<Token> tokenize(const QString &s)
             if (matched)
                 continue;
             if (!oneCharSymbols.contains(c))
-                fail(QStringLiteral("недопустимый символ «%1»").arg(c));
+                refuse(Fault::BadCharacter, c);
             tokens.append({TokenKind::Symbol, QString(c)});
             ++i;
         }
@@ -221,6 +217,11 @@ QString render(const QList<Token> &tokens, const SqlDialect &dialect)
         glueNext = last == QLatin1Char('(') || last == QLatin1Char('.');
     }
     return sql;
+}
+
+void refuse(DatabaseError::QueryFault fault, const QString &name)
+{
+    throw DatabaseError(DatabaseError::Kind::QueryText, {.name = name, .fault = fault});
 }
 
 } // namespace jet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/DatabaseError.h"
+
 #include <QList>
 #include <QString>
 
@@ -33,5 +35,8 @@ struct Token {
 QList<Token> tokenize(const QString &statement);
 // The tokens as `dialect` writes them.
 QString render(const QList<Token> &tokens, const SqlDialect &dialect);
+
+// Refuses the statement being read or translated.
+[[noreturn]] void refuse(DatabaseError::QueryFault fault, const QString &name = {});
 
 } // namespace jet

@@ -1,6 +1,5 @@
 #include "database/JetTranslator.h"
 
-#include "database/DatabaseError.h"
 #include "database/JetLexer.h"
 
 #include <QTime>
@@ -13,10 +12,7 @@ namespace {
 
 using Tokens = QList<Token>;
 
-[[noreturn]] void fail(const QString &what)
-{
-    throw DatabaseError(QStringLiteral("Ошибка в тексте запроса: %1").arg(what));
-}
+using Fault = DatabaseError::QueryFault;
 
 // Closes the translation of TimeValue(); a time text compared with it
 // follows this token.
@@ -68,7 +64,7 @@ qsizetype matchingParen(const Tokens &tokens, qsizetype open)
         else if (tokens[i].isSymbol(QLatin1StringView(")")) && --depth == 0)
             return i;
     }
-    fail(QStringLiteral("не закрыта скобка"));
+    refuse(Fault::UnclosedParenthesis);
 }
 
 // Date functions nest within one another only a few levels in any statement
@@ -93,11 +89,11 @@ Tokens rewriteDateFunctions(const Tokens &in, int nesting = 0)
             continue;
         }
         if (nesting >= MaxDateFunctionNesting)
-            fail(QStringLiteral("слишком глубоко вложены функции %1").arg(t.text));
+            refuse(Fault::NestedTooDeep, t.text);
         const qsizetype close = matchingParen(in, i + 1);
         const Tokens argument = rewriteDateFunctions(in.mid(i + 2, close - i - 2), nesting + 1);
         if (argument.isEmpty())
-            fail(QStringLiteral("пустой аргумент %1").arg(t.text));
+            refuse(Fault::EmptyArgument, t.text);
         if (isDate) {
             out.append(raw(QStringLiteral("(substr(")));
             out.append(argument);
@@ -171,10 +167,10 @@ public:
             tokens_.removeLast();
         for (const Token &t : tokens_) {
             if (t.isSymbol(QLatin1StringView(";")))
-                fail(QStringLiteral("больше одного оператора"));
+                refuse(Fault::SeveralStatements);
         }
         if (tokens_.isEmpty())
-            fail(QStringLiteral("пустой запрос"));
+            refuse(Fault::EmptyStatement);
         tokens_ = rewriteDateFunctions(tokens_);
         if (!dialect_.comparesWithIs())
             tokens_ = spelledDistinctFrom(tokens_);
@@ -194,13 +190,13 @@ public:
     QString columns(const QStringList &names, RowOrder order, qint64 offset)
     {
         if (!tokens_.first().isWord(QLatin1StringView("SELECT")))
-            fail(QStringLiteral("ожидался SELECT"));
+            refuse(Fault::SelectExpected);
         const qsizetype listStart = afterSelectHead();
         const qsizetype from = findTopLevel(tokens_, QLatin1StringView("FROM"), listStart);
         if (from < 0 || from + 1 >= tokens_.size() || !isName(tokens_[from + 1]))
-            fail(QStringLiteral("ожидалось имя таблицы после FROM"));
+            refuse(Fault::TableExpectedAfterFrom);
         if (findTopLevel(tokens_, QLatin1StringView("INTO"), listStart) >= 0)
-            fail(QStringLiteral("INTO в запросе списка"));
+            refuse(Fault::IntoInList);
         Tokens columnList;
         for (const QString &name : names) {
             if (!columnList.isEmpty())
@@ -218,7 +214,7 @@ public:
         }
         appendLimit(offset);
         if (!result_.attachments.isEmpty())
-            fail(QStringLiteral("IN в запросе списка"));
+            refuse(Fault::InInList);
         return render(tokens_, dialect_);
     }
 
@@ -238,9 +234,9 @@ private:
         if (i < tokens_.size() && tokens_[i].isWord(QLatin1StringView("TOP"))) {
             if (i + 1 >= tokens_.size() || tokens_[i + 1].kind != TokenKind::Number
                 || tokens_[i + 1].text.contains(QLatin1Char('.')))
-                fail(QStringLiteral("после TOP ожидалось целое число"));
+                refuse(Fault::TopNotInteger);
             if (i + 2 < tokens_.size() && tokens_[i + 2].isWord(QLatin1StringView("PERCENT")))
-                fail(QStringLiteral("TOP ... PERCENT не поддерживается"));
+                refuse(Fault::TopPercent);
             limit_ = tokens_[i + 1].text;
             tokens_.remove(i, 2);
         }
@@ -267,10 +263,10 @@ private:
         Tokens target;
         if (into >= 0) {
             if (!dialect_.isFileStore())
-                fail(QStringLiteral("SELECT ... INTO: в базе на сервере таблиц не создают"));
+                refuse(Fault::IntoOnServer);
             const qsizetype end = into + 2;
             if (end > tokens_.size() || !isName(tokens_[into + 1]))
-                fail(QStringLiteral("ожидалось имя таблицы после INTO"));
+                refuse(Fault::TableExpectedAfterInto);
             target = {tokens_[into + 1]};
             qsizetype removeEnd = end;
             if (end + 1 < tokens_.size() && tokens_[end].isWord(QLatin1StringView("IN"))
@@ -328,9 +324,9 @@ private:
     Tokens qualified(const Token &table, const QString &file, Attachment::Access access)
     {
         if (file.trimmed().isEmpty())
-            fail(QStringLiteral("пустое имя файла после IN"));
+            refuse(Fault::FileExpectedAfterIn);
         if (!dialect_.isFileStore())
-            fail(QStringLiteral("IN '%1': база на сервере не читает и не пишет файлов").arg(file));
+            refuse(Fault::FileOnServer, file);
         QString alias;
         for (Attachment &a : result_.attachments) {
             if (a.file == file) {

@@ -26,11 +26,6 @@ constexpr int cachedBlocks = 32;
 // Keeps the statements of a deletion well inside SQLite's variable limits.
 constexpr int deleteChunk = 500;
 
-[[noreturn]] void failWith(const QSqlError &error)
-{
-    throw DatabaseError(QStringLiteral("Ошибка базы данных: %1").arg(error.databaseText()));
-}
-
 QString keyList(const qint64 *first, const qint64 *last)
 {
     QString list;
@@ -81,7 +76,7 @@ struct ListQuery::Impl {
         if (!query.exec(QStringLiteral("SELECT %1 FROM Tests WHERE Counter IN (%2)")
                             .arg(testcolumns::selectList(),
                                  keyList(keys.data() + first, keys.data() + last))))
-            failWith(query.lastError());
+            throw statementFailed(query.lastError());
         QHash<qint64, TestRow> found;
         while (query.next()) {
             const TestRow row = testcolumns::rowFromRecord(query.record());
@@ -188,7 +183,7 @@ TestRow ListQuery::row(int index) const
 std::unique_ptr<ListStream> ListQuery::streamFrom(int index) const
 {
     if (!d->open)
-        throw DatabaseError(QStringLiteral("Список не открыт"));
+        throw DatabaseError(DatabaseError::Kind::ListNotOpen);
     return std::make_unique<ListStream>(d->connection(), d->statement, index);
 }
 
@@ -242,7 +237,7 @@ std::optional<int> ListQuery::findNext(int after, const TextSearch &search, cons
 qint64 ListQuery::append(const TestRow &row)
 {
     if (!d->open)
-        throw DatabaseError(QStringLiteral("Список не открыт"));
+        throw DatabaseError(DatabaseError::Kind::ListNotOpen);
     QSqlQuery query(d->connection());
     const SqlDialect &dialect = d->database.dialect();
     const bool returnsKey = !dialect.isFileStore();
@@ -252,7 +247,7 @@ qint64 ListQuery::append(const TestRow &row)
     for (const QVariant &value : testcolumns::carriedValues(row))
         query.addBindValue(value);
     if (!query.exec())
-        failWith(query.lastError());
+        throw statementFailed(query.lastError());
     const qint64 counter = returnsKey && query.next() ? query.value(0).toLongLong() : query.lastInsertId().toLongLong();
     const int last = recordCount();
     d->keys.push_back(counter);
@@ -289,7 +284,7 @@ void ListQuery::deleteRows(const QList<qint64> &bookmarks)
         return;
     QSqlDatabase db = d->connection();
     if (!db.transaction())
-        failWith(db.lastError());
+        throw statementFailed(db.lastError());
     for (qsizetype i = 0; i < bookmarks.size(); i += deleteChunk) {
         const qsizetype n = std::min<qsizetype>(deleteChunk, bookmarks.size() - i);
         QSqlQuery query(db);
@@ -298,13 +293,13 @@ void ListQuery::deleteRows(const QList<qint64> &bookmarks)
             const QSqlError error = query.lastError();
             query.finish();
             db.rollback();
-            failWith(error);
+            throw statementFailed(error);
         }
     }
     if (!db.commit()) {
         const QSqlError error = db.lastError();
         db.rollback();
-        failWith(error);
+        throw statementFailed(error);
     }
     const QSet<qint64> gone(bookmarks.cbegin(), bookmarks.cend());
     std::erase_if(d->keys, [&gone](qint64 key) { return gone.contains(key); });

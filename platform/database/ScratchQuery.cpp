@@ -11,11 +11,6 @@
 
 namespace {
 
-[[noreturn]] void failWith(const QSqlError &error)
-{
-    throw DatabaseError(QStringLiteral("Ошибка базы данных: %1").arg(error.databaseText()));
-}
-
 QString modeOf(jet::Attachment::Access access)
 {
     switch (access) {
@@ -38,15 +33,15 @@ public:
         for (const jet::Attachment &a : attachments) {
             const QString path = QFileInfo(a.file).absoluteFilePath();
             if (a.access != jet::Attachment::Access::Create && !QFileInfo::exists(path))
-                throw DatabaseError(QStringLiteral("Файл %1 не найден").arg(a.file));
+                throw DatabaseError(DatabaseError::Kind::NamedFileMissing, {.path = a.file});
             QSqlQuery query(db_);
             query.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(a.alias));
             // Only the target of an export may be created; a source is
             // never written.
             query.addBindValue(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + modeOf(a.access));
             if (!query.exec())
-                throw DatabaseError(QStringLiteral("Не удалось открыть файл %1: %2")
-                                        .arg(a.file, query.lastError().databaseText()));
+                throw DatabaseError(DatabaseError::Kind::NamedFileUnopened,
+                                    {.path = a.file, .detail = query.lastError().databaseText()});
             aliases_.append(a.alias);
         }
     }
@@ -80,14 +75,14 @@ Outcome run(Database &database, const QString &jetStatement,
     Attachments attachments(db, translation.attachments);
     const bool several = translation.statements.size() > 1;
     if (several && !db.transaction())
-        failWith(db.lastError());
+        throw statementFailed(db.lastError());
     Outcome outcome;
     try {
         for (const QString &sql : translation.statements) {
             QSqlQuery query(db);
             query.setForwardOnly(true);
             if (!query.exec(sql))
-                failWith(query.lastError());
+                throw statementFailed(query.lastError());
             if (&sql == &translation.statements.last()) {
                 if (translation.yieldsRows) {
                     while (query.next()) {
@@ -97,14 +92,14 @@ Outcome run(Database &database, const QString &jetStatement,
                             outcome.rows.append(query.record());
                     }
                     if (query.lastError().isValid())
-                        failWith(query.lastError());
+                        throw statementFailed(query.lastError());
                 } else {
                     outcome.affected = query.numRowsAffected();
                 }
             }
         }
         if (several && !db.commit())
-            failWith(db.lastError());
+            throw statementFailed(db.lastError());
     } catch (...) {
         if (several)
             db.rollback();

@@ -10,14 +10,14 @@ sqlite3 *sqliteHandle(const QSqlDatabase &connection)
 {
     const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DatabaseError(QStringLiteral("База данных не открыта"));
+        throw DatabaseError(DatabaseError::Kind::NotOpen);
     sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
     if (!db)
-        throw DatabaseError(QStringLiteral("База данных не открыта"));
+        throw DatabaseError(DatabaseError::Kind::NotOpen);
     return db;
 }
 
 DatabaseError sqliteError(sqlite3 *db)
 {
-    return DatabaseError(QStringLiteral("Ошибка базы данных: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    return DatabaseError(DatabaseError::Kind::StatementFailed, {.detail = QString::fromUtf8(sqlite3_errmsg(db))});
 }

@@ -10,5 +10,5 @@ struct sqlite3;
 // that must go at the speed of the C interface (the list's key snapshot).
 sqlite3 *sqliteHandle(const QSqlDatabase &connection);
 
-// The connection's last error as the program words it.
+// The connection's last error, with the engine's own words.
 DatabaseError sqliteError(sqlite3 *db);

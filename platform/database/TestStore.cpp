@@ -34,15 +34,10 @@ const QString duplicateTest = QStringLiteral(
 const QString storedInRange = QStringLiteral(
     "SELECT SerialNo, DateTime FROM Tests WHERE DeviceID=? AND SerialNo BETWEEN ? AND ?");
 
-[[noreturn]] void failWith(sqlite3 *db)
-{
-    throw DatabaseError(QStringLiteral("Ошибка базы данных: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
-}
-
 void execute(sqlite3 *db, const char *sql)
 {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        failWith(db);
+        throw sqliteError(db);
 }
 
 class Statement {
@@ -51,7 +46,7 @@ public:
         : db_(db)
     {
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement_, nullptr) != SQLITE_OK)
-            failWith(db);
+            throw sqliteError(db);
     }
     ~Statement() { sqlite3_finalize(statement_); }
     Statement(const Statement &) = delete;
@@ -74,7 +69,7 @@ public:
         const int result = sqlite3_step(statement_);
         sqlite3_reset(statement_);
         if (result != SQLITE_DONE)
-            failWith(db_);
+            throw sqliteError(db_);
     }
 
     // The next row of a query; false after the last.
@@ -85,7 +80,7 @@ public:
             return true;
         sqlite3_reset(statement_);
         if (result != SQLITE_DONE)
-            failWith(db_);
+            throw sqliteError(db_);
         return false;
     }
     qint32 integer(int column) const { return sqlite3_column_int(statement_, column); }
@@ -308,7 +303,7 @@ void checkWritable(Database &database)
     }
     sqlite3 *db = sqliteHandle(database.connection());
     if (sqlite3_db_readonly(db, "main") == 1)
-        throw DatabaseError(QStringLiteral("База данных %1 открыта только для чтения").arg(database.path()));
+        throw DatabaseError(DatabaseError::Kind::ReadOnly, {.path = database.path()});
     // Taking the write lock and letting it go writes nothing but shows that
     // a write would be let in.
     execute(db, "BEGIN IMMEDIATE");
@@ -346,7 +341,7 @@ Counts store(Database &database, const QString &deviceId, const QList<TestRow> &
         storing.commit();
     } catch (const DatabaseError &error) {
         const int kept = storing.salvage();
-        throw StoreError(error.message(), {counts.loaded, kept});
+        throw StoreError(error, {counts.loaded, kept});
     }
     return counts;
 }

@@ -42,7 +42,7 @@ using Progress = std::function<void(const Counts &soFar)>;
 // stays in the file.
 class StoreError : public DatabaseError {
 public:
-    StoreError(const QString &message, const Counts &stored) : DatabaseError(message), stored_(stored) {}
+    StoreError(const DatabaseError &cause, const Counts &stored) : DatabaseError(cause), stored_(stored) {}
     Counts stored() const { return stored_; }
 
 private:

@@ -20,9 +20,11 @@ int pastDeadline(void *deadline)
     return static_cast<const QDeadlineTimer *>(deadline)->hasExpired() ? 1 : 0;
 }
 
-QString unreadable(const QString &path, const QString &why)
+using Kind = DatabaseError::Kind;
+
+DatabaseError unfit(const QString &path, sqlite3 *db)
 {
-    return QStringLiteral("Файл %1 не подходит для импорта: %2").arg(path, why);
+    return DatabaseError(Kind::ImportUnfit, {.path = path, .detail = QString::fromUtf8(sqlite3_errmsg(db))});
 }
 
 class Connection {
@@ -31,7 +33,7 @@ public:
     {
         const QByteArray name = QFile::encodeName(path);
         if (sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw DatabaseError(unreadable(path, QString::fromUtf8(sqlite3_errmsg(db_))));
+            throw unfit(path, db_);
     }
     ~Connection() { sqlite3_close(db_); }
     Connection(const Connection &) = delete;
@@ -47,14 +49,14 @@ QStringList firstColumn(sqlite3 *db, const char *sql, const QString &path)
 {
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
-        throw DatabaseError(unreadable(path, QString::fromUtf8(sqlite3_errmsg(db))));
+        throw unfit(path, db);
     QStringList values;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
         values.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE)
-        throw DatabaseError(unreadable(path, QString::fromUtf8(sqlite3_errmsg(db))));
+        throw unfit(path, db);
     return values;
 }
 
@@ -84,15 +86,15 @@ void checkExchangeFile(const QString &path, std::chrono::milliseconds budget)
     const QStringList kinds = firstColumn(
         db, "SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = 'TestsExport' COLLATE NOCASE", path);
     if (kinds.isEmpty())
-        throw DatabaseError(unreadable(path, QStringLiteral("нет таблицы TestsExport")));
+        throw DatabaseError(Kind::NoExportTable, {.path = path});
     if (kinds != QStringList{QStringLiteral("table")})
-        throw DatabaseError(unreadable(path, QStringLiteral("TestsExport не является таблицей")));
+        throw DatabaseError(Kind::ExportNotATable, {.path = path});
     // Generated and hidden columns would compute what the file's author chose.
     const QStringList columns
         = firstColumn(db, "SELECT name FROM pragma_table_xinfo('TestsExport') WHERE hidden = 0", path);
     for (const QString &needed : importedColumns()) {
         if (!columns.contains(needed, Qt::CaseInsensitive))
-            throw DatabaseError(unreadable(path, QStringLiteral("в таблице TestsExport нет поля %1").arg(needed)));
+            throw DatabaseError(Kind::ExportColumnMissing, {.path = path, .name = needed});
     }
 }
 

@@ -359,7 +359,7 @@ void TestGrid::reopenWithOrderBy(const QString &orderByLine)
     } catch (const DatabaseError &error) {
         reopening_ = false;
         listReset();
-        messages::showStandardError(this, error.message());
+        emit databaseFailed(this, error);
         return;
     }
     reopening_ = false;
@@ -392,7 +392,7 @@ void TestGrid::deleteCurrentOrSelected()
     try {
         query->deleteRows(doomed);
     } catch (const DatabaseError &error) {
-        messages::showStandardError(this, error.message());
+        emit databaseFailed(this, error);
         return;
     }
     for (qint64 bookmark : std::as_const(doomed))
@@ -435,7 +435,7 @@ bool TestGrid::findNext(const TextSearch &options)
     try {
         found = list->findNext(currentRow(), options, keepSearching);
     } catch (const DatabaseError &error) {
-        messages::showStandardError(owner, error.message());
+        emit databaseFailed(owner, error);
         return false;
     }
     if (!found)

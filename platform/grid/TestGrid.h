@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/DatabaseError.h"
 #include "database/ListSearch.h"
 #include "grid/RowSelection.h"
 #include "grid/TestListModel.h"
@@ -68,6 +69,9 @@ signals:
     void rowSelectionChanged();
     // The operator confirmed a deletion; the rows go when the handlers return.
     void rowsAboutToBeDeleted(int count);
+    // Sorting, deleting or searching failed in the database; the owner words
+    // it for the operator, in a message over `over`.
+    void databaseFailed(QWidget *over, const DatabaseError &error);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

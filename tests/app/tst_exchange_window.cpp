@@ -5,6 +5,7 @@
 #include "database/AccessReader.h"
 #include "database/Exchange.h"
 #include "database/ListQuery.h"
+#include "workplace/DatabaseWording.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -98,7 +99,7 @@ private:
         const QString exported = file(name);
         const ExchangeOutcome outcome = exchange::exportTests(other, FilterState{}, exported);
         if (outcome.status != ExchangeOutcome::Status::Exported)
-            qFatal("cannot export %s", qPrintable(outcome.text));
+            qFatal("cannot export %s", qPrintable(workplace::message(outcome)));
         return exported;
     }
 

@@ -4,6 +4,7 @@
 #include "app/StatusPanels.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "workplace/DatabaseWording.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -69,7 +70,7 @@ void TestFirstStart::anUncreatableFolderIsNamed()
         createDatabaseOnFirstStart({path, false});
         QFAIL("the database was reported as created");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(blocker + QStringLiteral("/promilog")), qPrintable(e.message()));
+        QVERIFY2(workplace::message(e).contains(blocker + QStringLiteral("/promilog")), qPrintable(workplace::message(e)));
     }
     QVERIFY(!QFileInfo::exists(path));
 }

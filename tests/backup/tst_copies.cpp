@@ -4,6 +4,7 @@
 #include "backup/DatabaseCopy.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "workplace/DatabaseWording.h"
 
 #include "DatabaseFixture.h"
 #include "TestSupport.h"
@@ -136,7 +137,7 @@ private slots:
             writeCopy(database, folder + QLatin1Char('/') + target);
             QFAIL("the copy was written");
         } catch (const DatabaseError &error) {
-            QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+            QVERIFY2(workplace::message(error).contains(reason), qPrintable(workplace::message(error)));
         }
         QCOMPARE(names(folder), before);
         QCOMPARE(countTests(c.database), 3);

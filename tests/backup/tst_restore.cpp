@@ -4,6 +4,7 @@
 #include "backup/Restore.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "workplace/DatabaseWording.h"
 
 #include "DatabaseFixture.h"
 #include "TestSupport.h"
@@ -135,7 +136,7 @@ private slots:
             restore.prepare(now);
             QFAIL("the copy was taken");
         } catch (const DatabaseError &error) {
-            QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+            QVERIFY2(workplace::message(error).contains(reason), qPrintable(workplace::message(error)));
         }
         QVERIFY_THROWS_EXCEPTION(DatabaseError, restore.replace());
         QVERIFY(database.isOpen());
@@ -185,7 +186,7 @@ private slots:
             restore.prepare(now);
             QFAIL("the restore went ahead");
         } catch (const DatabaseError &error) {
-            QVERIFY2(error.message().contains(QStringLiteral("занята")), qPrintable(error.message()));
+            QVERIFY2(workplace::message(error).contains(QStringLiteral("занята")), qPrintable(workplace::message(error)));
         }
         QCOMPARE(serials(holder).size(), 3);
         QCOMPARE(listCopies(c.place.folder, c.place.prefix).size(), 1);

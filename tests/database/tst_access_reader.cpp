@@ -2,6 +2,7 @@
 
 #include "database/AccessReader.h"
 #include "database/DatabaseError.h"
+#include "workplace/DatabaseWording.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -298,7 +299,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(DatabaseError, reader.readTable(table));
         } catch (const DatabaseError &error) {
             QVERIFY(table.isEmpty());
-            QCOMPARE(error.message(), QStringLiteral("Не удаётся прочитать файл Access \"%1\"").arg(path));
+            QCOMPARE(workplace::message(error), QStringLiteral("Не удаётся прочитать файл Access \"%1\"").arg(path));
         }
         QVERIFY(clock.elapsed() < 20000);
         QCOMPARE(readBack(path), content);

@@ -2,6 +2,7 @@
 #include "database/DatabaseError.h"
 #include "database/JetTranslator.h"
 #include "database/ListStatement.h"
+#include "workplace/DatabaseWording.h"
 
 #include "DatabaseFixture.h"
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 Q_DECLARE_METATYPE(FilterState)
+Q_DECLARE_METATYPE(DatabaseError::Kind)
 
 class TestDatabase : public QObject {
     Q_OBJECT
@@ -142,19 +144,23 @@ void TestDatabase::openRejects_data()
 {
     QTest::addColumn<QByteArray>("bytes");   // file contents; null: no file at all
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<DatabaseError::Kind>("kind");
 
-    QTest::newRow("missing file") << QByteArray() << QStringLiteral("файл не найден");
-    QTest::newRow("empty file") << QByteArray("") << QStringLiteral("не является базой данных");
-    QTest::newRow("text file") << QByteArray("DeviceID;SerialNo\n123-A391;1\n") << QStringLiteral("не является базой данных");
+    QTest::newRow("missing file") << QByteArray() << QStringLiteral("файл не найден") << DatabaseError::Kind::FileMissing;
+    QTest::newRow("empty file") << QByteArray("") << QStringLiteral("не является базой данных")
+                                << DatabaseError::Kind::NotADatabase;
+    QTest::newRow("text file") << QByteArray("DeviceID;SerialNo\n123-A391;1\n") << QStringLiteral("не является базой данных")
+                               << DatabaseError::Kind::NotADatabase;
     QByteArray damaged("SQLite format 3\0", 16);
     damaged += QByteArray(4080, '\x5a');
-    QTest::newRow("damaged database") << damaged << QStringLiteral("повреждён");
+    QTest::newRow("damaged database") << damaged << QStringLiteral("повреждён") << DatabaseError::Kind::Unrecognised;
 }
 
 void TestDatabase::openRejects()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
+    QFETCH(DatabaseError::Kind, kind);
     const QString path = dir_.filePath(QStringLiteral("bad-%1.mdb").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     if (!bytes.isNull())
         write(path, bytes);
@@ -163,8 +169,10 @@ void TestDatabase::openRejects()
         db.open();
         QFAIL("open() accepted the file");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().startsWith(QStringLiteral("Не удалось открыть базу данных ")), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+        QVERIFY2(workplace::message(e).startsWith(QStringLiteral("Не удалось открыть базу данных ")), qPrintable(workplace::message(e)));
+        QVERIFY2(workplace::message(e).contains(reason), qPrintable(workplace::message(e)));
+        QCOMPARE(e.kind(), kind);
+        QCOMPARE(e.path(), QFileInfo(path).absoluteFilePath());
     }
     QVERIFY(!db.isOpen());
     QCOMPARE(QFileInfo::exists(path), !bytes.isNull());
@@ -189,7 +197,8 @@ void TestDatabase::secondConnectionIsRefused()
         second.open();
         QFAIL("a second connection opened a held file");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("занята другой программой")), qPrintable(e.message()));
+        QVERIFY2(workplace::message(e).contains(QStringLiteral("занята другой программой")), qPrintable(workplace::message(e)));
+        QCOMPARE(e.kind(), DatabaseError::Kind::HeldByOther);
     }
     QVERIFY(first.isOpen());
     QSqlQuery q(first.connection());

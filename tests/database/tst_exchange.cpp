@@ -8,6 +8,7 @@
 #include "database/ScratchQuery.h"
 #include "database/TestRowColumns.h"
 #include "database/UntrustedSqlite.h"
+#include "workplace/DatabaseWording.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,13 +184,13 @@ private slots:
         const ExchangeOutcome exported = exchange::exportTests(*source, mayFilter(QStringLiteral("123-A391")), file);
         QCOMPARE(exported.status, Status::Exported);
         QCOMPARE(exported.read, 4);
-        QCOMPARE(exported.text, QStringLiteral("Экспортировано 4 записей."));
+        QCOMPARE(workplace::message(exported), QStringLiteral("Экспортировано 4 записей."));
         QCOMPARE(detectFileKind(file), ExchangeFileKind::Sqlite);
 
         auto target = openWith(QStringLiteral("target.mdb"), {});
         const ExchangeOutcome imported = exchange::importTests(*target, file);
         QCOMPARE(imported.status, Status::Imported);
-        QCOMPARE(imported.text, QStringLiteral("Импортировано 4 записей. Из них новых 4."));
+        QCOMPARE(workplace::message(imported), QStringLiteral("Импортировано 4 записей. Из них новых 4."));
 
         // The export has no ORDER BY, so the rows may come in any order.
         const QList<TestRow> all = sampleRows();
@@ -216,7 +217,7 @@ private slots:
         QCOMPARE(exchange::exportTests(*source, FilterState{}, file).status, Status::Exported);
 
         const ExchangeOutcome intoItsOwnSource = exchange::importTests(*source, file);
-        QCOMPARE(intoItsOwnSource.text, QStringLiteral("Импортировано 7 записей. Из них новых 0."));
+        QCOMPARE(workplace::message(intoItsOwnSource), QStringLiteral("Импортировано 7 записей. Из них новых 0."));
 
         auto target = openWith(QStringLiteral("target.mdb"), {});
         QCOMPARE(exchange::importTests(*target, file).added, 7);
@@ -337,7 +338,7 @@ private slots:
         auto target = openWith(QStringLiteral("target.mdb"), sampleRows());
 
         const ExchangeOutcome first = exchange::importAccessTable(*target, table);
-        QCOMPARE(first.text, QStringLiteral("Импортировано 3 записей. Из них новых 2."));
+        QCOMPARE(workplace::message(first), QStringLiteral("Импортировано 3 записей. Из них новых 2."));
         const QList<TestRow> rows = rowsOf(*target);
         QCOMPARE(rows.size(), sampleRows().size() + 2);
         QCOMPARE(fieldsOf(rows.at(rows.size() - 2)),
@@ -348,7 +349,7 @@ private slots:
 
         // The row without a result matches its own copy from the first import.
         const ExchangeOutcome second = exchange::importAccessTable(*target, table);
-        QCOMPARE(second.text, QStringLiteral("Импортировано 3 записей. Из них новых 0."));
+        QCOMPARE(workplace::message(second), QStringLiteral("Импортировано 3 записей. Из них новых 0."));
 
         table.columns[2].name = QStringLiteral("Instrument");
         QCOMPARE(exchange::importAccessTable(*target, table).status, Status::ImportFailed);
@@ -392,7 +393,7 @@ private slots:
         const QStringList before = fieldsOfAll(rowsOf(*target));
         const ExchangeOutcome outcome = exchange::importTests(*target, file);
         QCOMPARE(outcome.status, Status::ImportFailed);
-        QCOMPARE(outcome.text, QStringLiteral("Ошибка импорта данных!"));
+        QCOMPARE(workplace::message(outcome), QStringLiteral("Ошибка импорта данных!"));
         QCOMPARE(fieldsOfAll(rowsOf(*target)), before);
         QVERIFY(!hasTable(*target, QStringLiteral("ExportTable")));
     }
@@ -446,13 +447,13 @@ private slots:
 
         const ExchangeOutcome outcome = exchange::exportTests(*database, FilterState{}, path(spelling));
         QCOMPARE(outcome.status, Status::CannotCreate);
-        QCOMPARE(outcome.text, QStringLiteral("Невозможно создать базу данных!"));
+        QCOMPARE(workplace::message(outcome), QStringLiteral("Невозможно создать базу данных!"));
         QCOMPARE(fieldsOfAll(rowsOf(*database)), fieldsOfAll(sampleRows()));
         QCOMPARE(detectFileKind(path(QStringLiteral("prom.mdb"))), ExchangeFileKind::Sqlite);
 
         const ExchangeOutcome asSource = exchange::importTests(*database, path(spelling));
         QCOMPARE(asSource.status, Status::ImportFailed);
-        QCOMPARE(asSource.text, QStringLiteral("Ошибка импорта данных!"));
+        QCOMPARE(workplace::message(asSource), QStringLiteral("Ошибка импорта данных!"));
         QCOMPARE(fieldsOfAll(rowsOf(*database)), fieldsOfAll(sampleRows()));
     }
 
@@ -479,7 +480,7 @@ private slots:
         auto source = openWith(QStringLiteral("source.mdb"), sampleRows());
         const ExchangeOutcome outcome = exchange::exportTests(*source, FilterState{}, path(QStringLiteral("no/such/folder/x.mdb")));
         QCOMPARE(outcome.status, Status::CannotCreate);
-        QCOMPARE(outcome.text, QStringLiteral("Невозможно создать базу данных!"));
+        QCOMPARE(workplace::message(outcome), QStringLiteral("Невозможно создать базу данных!"));
     }
 
     // A failing export must not leave an empty file that looks like a
@@ -492,7 +493,7 @@ private slots:
         const QString file = path(QStringLiteral("broken.mdb"));
         const ExchangeOutcome outcome = exchange::exportTests(*source, FilterState{}, file);
         QCOMPARE(outcome.status, Status::ExportFailed);
-        QVERIFY(!outcome.text.isEmpty());
+        QVERIFY(!workplace::message(outcome).isEmpty());
         QVERIFY(!QFile::exists(file));
     }
 
@@ -545,7 +546,7 @@ private slots:
 
         const ExchangeOutcome outcome = exchange::exportTests(*source, FilterState{}, target);
         QCOMPARE(outcome.status, Status::CannotCreate);
-        QCOMPARE(outcome.text, QStringLiteral("Невозможно создать базу данных!"));
+        QCOMPARE(workplace::message(outcome), QStringLiteral("Невозможно создать базу данных!"));
         QFile after(target);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), bytes);
@@ -586,7 +587,7 @@ private slots:
         dbfixture::execRaw(file, statements);
         const ExchangeOutcome outcome = exchange::importTests(*target, file);
         QCOMPARE(outcome.status, Status::ImportFailed);
-        QCOMPARE(outcome.text, QStringLiteral("Ошибка импорта данных!"));
+        QCOMPARE(workplace::message(outcome), QStringLiteral("Ошибка импорта данных!"));
         QCOMPARE(fieldsOfAll(rowsOf(*target)), fieldsOfAll(sampleRows()));
         QVERIFY(!hasTable(*target, QStringLiteral("ExportTable")));
     }

@@ -3,6 +3,9 @@
 
 #include "TestSupport.h"
 
+using Fault = DatabaseError::QueryFault;
+Q_DECLARE_METATYPE(Fault)
+
 // The translations are checked as text here; tst_scratchquery runs them
 // against real files.
 class TestJetTranslator : public QObject {
@@ -231,28 +234,41 @@ void TestJetTranslator::columnSelect()
 void TestJetTranslator::errors_data()
 {
     QTest::addColumn<QString>("jet");
-    QTest::newRow("empty") << QStringLiteral(" \r\n\t");
-    QTest::newRow("unclosed string") << QStringLiteral("SELECT * FROM Tests WHERE DeviceID='123");
-    QTest::newRow("unclosed bracket") << QStringLiteral("SELECT [Counter FROM Tests");
-    QTest::newRow("unclosed date") << QStringLiteral("SELECT * FROM Tests WHERE DateTime>#05/12/2016");
-    QTest::newRow("impossible date") << QStringLiteral("SELECT * FROM Tests WHERE DateTime>#02/30/2016#");
-    QTest::newRow("date without year") << QStringLiteral("SELECT * FROM Tests WHERE DateTime>#02/03#");
-    QTest::newRow("two statements") << QStringLiteral("SELECT * FROM Tests; DROP TABLE Tests");
-    QTest::newRow("stray character") << QStringLiteral("SELECT * FROM Tests WHERE a ? b");
-    QTest::newRow("TOP without a number") << QStringLiteral("SELECT TOP x * FROM Tests");
-    QTest::newRow("TOP PERCENT") << QStringLiteral("SELECT TOP 5 PERCENT * FROM Tests");
-    QTest::newRow("unclosed DateValue") << QStringLiteral("SELECT * FROM Tests WHERE DateValue(DateTime=#01/01/2016#");
-    QTest::newRow("empty file name") << QStringLiteral("SELECT * INTO T IN '' FROM Tests");
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("empty") << QStringLiteral(" \r\n\t") << Fault::EmptyStatement;
+    QTest::newRow("unclosed string") << QStringLiteral("SELECT * FROM Tests WHERE DeviceID='123")
+                                     << Fault::UnclosedString;
+    QTest::newRow("unclosed bracket") << QStringLiteral("SELECT [Counter FROM Tests") << Fault::UnclosedBracket;
+    QTest::newRow("unclosed date") << QStringLiteral("SELECT * FROM Tests WHERE DateTime>#05/12/2016")
+                                   << Fault::UnclosedDate;
+    QTest::newRow("impossible date") << QStringLiteral("SELECT * FROM Tests WHERE DateTime>#02/30/2016#")
+                                     << Fault::BadDate;
+    QTest::newRow("date without year") << QStringLiteral("SELECT * FROM Tests WHERE DateTime>#02/03#") << Fault::BadDate;
+    QTest::newRow("two statements") << QStringLiteral("SELECT * FROM Tests; DROP TABLE Tests") << Fault::SeveralStatements;
+    QTest::newRow("stray character") << QStringLiteral("SELECT * FROM Tests WHERE a ? b") << Fault::BadCharacter;
+    QTest::newRow("TOP without a number") << QStringLiteral("SELECT TOP x * FROM Tests") << Fault::TopNotInteger;
+    QTest::newRow("TOP PERCENT") << QStringLiteral("SELECT TOP 5 PERCENT * FROM Tests") << Fault::TopPercent;
+    QTest::newRow("unclosed DateValue") << QStringLiteral("SELECT * FROM Tests WHERE DateValue(DateTime=#01/01/2016#")
+                                        << Fault::UnclosedParenthesis;
+    QTest::newRow("empty file name") << QStringLiteral("SELECT * INTO T IN '' FROM Tests") << Fault::FileExpectedAfterIn;
     // Once translated one level at a time on the stack: 5,000 levels ran off its end.
     QTest::newRow("DateValue nested 5000 deep")
         << QStringLiteral("SELECT * FROM Tests WHERE ") + QStringLiteral("DateValue(").repeated(5000)
-               + QStringLiteral("DateTime") + QStringLiteral(")").repeated(5000) + QStringLiteral(" = #01/01/2016#");
+               + QStringLiteral("DateTime") + QStringLiteral(")").repeated(5000) + QStringLiteral(" = #01/01/2016#")
+        << Fault::NestedTooDeep;
 }
 
 void TestJetTranslator::errors()
 {
     QFETCH(QString, jet);
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, jet::translate(jet));
+    QFETCH(Fault, fault);
+    try {
+        jet::translate(jet);
+        QFAIL("the statement was translated");
+    } catch (const DatabaseError &error) {
+        QCOMPARE(error.kind(), DatabaseError::Kind::QueryText);
+        QCOMPARE(error.fault(), fault);
+    }
 }
 
 namespace {
@@ -344,21 +360,35 @@ void TestJetTranslator::postgres()
 void TestJetTranslator::serverRefuses_data()
 {
     QTest::addColumn<QString>("jet");
+    QTest::addColumn<Fault>("fault");
     QTest::newRow("export to a file")
-        << QStringLiteral("Select Tests.* INTO TestsExport IN '/tmp/out.mdb' From Tests where (DeviceID='1')");
-    QTest::newRow("import from a file") << QStringLiteral("SELECT * INTO ExportTable FROM TestsExport IN '/tmp/in.mdb'");
-    QTest::newRow("read another file") << QStringLiteral("SELECT Count(*) FROM TestsExport IN 'a.mdb'");
+        << QStringLiteral("Select Tests.* INTO TestsExport IN '/tmp/out.mdb' From Tests where (DeviceID='1')")
+        << Fault::IntoOnServer;
+    QTest::newRow("import from a file") << QStringLiteral("SELECT * INTO ExportTable FROM TestsExport IN '/tmp/in.mdb'")
+                                        << Fault::IntoOnServer;
+    QTest::newRow("read another file") << QStringLiteral("SELECT Count(*) FROM TestsExport IN 'a.mdb'")
+                                       << Fault::FileOnServer;
     QTest::newRow("join another file")
-        << QStringLiteral("SELECT * FROM Tests LEFT JOIN TestsExport IN 'a.mdb' ON Tests.Counter=TestsExport.Counter");
-    QTest::newRow("append to a file") << QStringLiteral("INSERT INTO TestsExport IN 'b.mdb' SELECT * FROM Tests");
-    QTest::newRow("make a table") << QStringLiteral("SELECT * INTO Copy FROM Tests WHERE SerialNo<>0");
+        << QStringLiteral("SELECT * FROM Tests LEFT JOIN TestsExport IN 'a.mdb' ON Tests.Counter=TestsExport.Counter")
+        << Fault::FileOnServer;
+    QTest::newRow("append to a file") << QStringLiteral("INSERT INTO TestsExport IN 'b.mdb' SELECT * FROM Tests")
+                                      << Fault::FileOnServer;
+    QTest::newRow("make a table") << QStringLiteral("SELECT * INTO Copy FROM Tests WHERE SerialNo<>0")
+                                  << Fault::IntoOnServer;
 }
 
 void TestJetTranslator::serverRefuses()
 {
     QFETCH(QString, jet);
+    QFETCH(Fault, fault);
     QVERIFY(!jet::translate(jet).statements.isEmpty());
     QVERIFY_THROWS_EXCEPTION(DatabaseError, jet::translate(jet, postgresDialect()));
+    try {
+        jet::translate(jet, postgresDialect());
+    } catch (const DatabaseError &error) {
+        QCOMPARE(error.kind(), DatabaseError::Kind::QueryText);
+        QCOMPARE(error.fault(), fault);
+    }
 }
 
 PROMILOG_TEST_MAIN(TestJetTranslator)

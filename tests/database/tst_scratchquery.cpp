@@ -2,6 +2,7 @@
 #include "database/DatabaseError.h"
 #include "database/JetLiteral.h"
 #include "database/ScratchQuery.h"
+#include "workplace/DatabaseWording.h"
 
 #include "DatabaseFixture.h"
 #include "TestSupport.h"
@@ -120,7 +121,8 @@ void TestScratchQuery::exportAndImportThroughOtherFiles()
         other.open();
         QFAIL("an export file without table Tests opened as a test database");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("нет таблицы Tests")), qPrintable(e.message()));
+        QVERIFY2(workplace::message(e).contains(QStringLiteral("нет таблицы Tests")), qPrintable(workplace::message(e)));
+        QCOMPARE(e.kind(), DatabaseError::Kind::NoTestsTable);
     }
 
     scratch.execute(QStringLiteral("DELETE FROM Tests WHERE SerialNo=2"));
@@ -170,7 +172,8 @@ void TestScratchQuery::errorsCarryTheDatabaseMessage()
         scratch.open(QStringLiteral("SELECT * FROM NoSuchTable"));
         QFAIL("no error");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("NoSuchTable")), qPrintable(e.message()));
+        QVERIFY2(workplace::message(e).contains(QStringLiteral("NoSuchTable")), qPrintable(workplace::message(e)));
+        QCOMPARE(e.kind(), DatabaseError::Kind::StatementFailed);
     }
     QVERIFY_THROWS_EXCEPTION(DatabaseError,
                              scratch.forEachRow(QStringLiteral("SELECT * FROM NoSuchTable"), [](const QSqlQuery &) {}));

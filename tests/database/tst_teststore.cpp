@@ -5,6 +5,7 @@
 #include "database/ListStatement.h"
 #include "database/ScratchQuery.h"
 #include "database/TestStore.h"
+#include "workplace/DatabaseWording.h"
 
 #include "DatabaseFixture.h"
 #include "StoreChildRows.h"
@@ -180,7 +181,7 @@ void TestTestStore::errorKeepsTheRowsStoredBefore()
                          [&](const teststore::Counts &) { ++progressed; }, list_.get());
         QFAIL("the error was swallowed");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("disk is full")), qPrintable(e.message()));
+        QVERIFY2(workplace::message(e).contains(QStringLiteral("disk is full")), qPrintable(workplace::message(e)));
     }
     QCOMPARE(progressed, 2);
     QCOMPARE(stored(QStringLiteral("SerialNo IN (1, 2)")), 2);

@@ -17,9 +17,9 @@ namespace {
 constexpr int JetVersionOffset = 0x14;
 constexpr int HeaderBytes = 0x80;
 
-QString unreadableMessage(const QString &path)
+DatabaseError unreadable(const QString &path)
 {
-    return QStringLiteral("Не удаётся прочитать файл Access \"%1\"").arg(path);
+    return DatabaseError(DatabaseError::Kind::AccessUnreadable, {.path = path});
 }
 
 QMetaType columnType(int mdbType)
@@ -81,7 +81,7 @@ QVariant fieldValue(MdbHandle *mdb, const MdbColumn *col, const MdbField &field,
     if (field.is_null)
         return QVariant(type);
     if (!fitsThePage(mdb, col, field))
-        throw DatabaseError(unreadableMessage(path));
+        throw unreadable(path);
     const unsigned char *data = mdb->pg_buf + field.start;
     switch (col->col_type) {
     case MDB_BYTE:
@@ -145,7 +145,7 @@ MdbTables::MdbTables(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw DatabaseError(unreadableMessage(path_));
+        throw unreadable(path_);
     const QByteArray head = file.read(HeaderBytes);
     file.close();
     open(head);
@@ -160,7 +160,7 @@ MdbTables::MdbTables(QByteArray contents)
 void MdbTables::open(const QByteArray &head)
 {
     if (head.size() <= JetVersionOffset)
-        throw DatabaseError(unreadableMessage(path_));
+        throw unreadable(path_);
     // libmdb takes the Jet 3 character set from its environment when it opens
     // a file; this process reads one file, so setting it here touches nothing else.
     if (head.at(JetVersionOffset) == MDB_VER_JET3)
@@ -171,7 +171,7 @@ void MdbTables::open(const QByteArray &head)
     if (!handle_->mdb || !mdb_read_catalog(handle_->mdb, MDB_TABLE)) {
         delete handle_;
         handle_ = nullptr;
-        throw DatabaseError(unreadableMessage(path_));
+        throw unreadable(path_);
     }
 }
 
@@ -204,11 +204,11 @@ void MdbTables::readTable(const QString &name, const std::function<void(const QL
     MdbCatalogEntry *entry = handle_->findTable(name);
     const TableDef def{entry ? mdb_read_table(entry) : nullptr};
     if (!def.table)
-        throw DatabaseError(QStringLiteral("В файле \"%1\" нет таблицы %2").arg(path_, name));
+        throw DatabaseError(DatabaseError::Kind::AccessNoTable, {.path = path_, .name = name});
     MdbTableDef *table = def.table;
     // mdb_crack_row fills one field per column the file claims.
     if (table->num_cols > MDB_MAX_COLS || !mdb_read_columns(table) || table->columns->len != table->num_cols)
-        throw DatabaseError(unreadableMessage(path_));
+        throw unreadable(path_);
 
     QList<AccessColumn> header;
     for (guint i = 0; i < table->num_cols; ++i) {
@@ -226,7 +226,7 @@ void MdbTables::readTable(const QString &name, const std::function<void(const QL
     while (mdb_fetch_row(table)) {
         // A damaged page chain can lead the walk in circles.
         if (++rowsRead > table->num_rows)
-            throw DatabaseError(unreadableMessage(path_));
+            throw unreadable(path_);
         int start = 0;
         size_t length = 0;
         if (mdb_find_row(mdb, int(table->cur_row) - 1, &start, &length) != 0)

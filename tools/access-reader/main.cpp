@@ -39,7 +39,7 @@ int main(int argc, char **argv)
             [&](const QVariantList &row) { accesswire::writeRow(out, row); });
         accesswire::writeEnd(out);
     } catch (const DatabaseError &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        std::fprintf(stderr, "%s\n", error.what());
         return accesswire::Unreadable;
     }
     return out.status() == QDataStream::Ok ? accesswire::Done : accesswire::Unreadable;

@@ -8,6 +8,7 @@
 #include "backup/Restore.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "workplace/DatabaseWording.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -85,7 +86,7 @@ int backupCommand(const QStringList &args)
                                    .arg(summary.tests);
         return 0;
     } catch (const DatabaseError &e) {
-        QTextStream(stderr) << e.message() << '\n';
+        QTextStream(stderr) << workplace::message(e) << '\n';
         return 1;
     }
 }
@@ -113,7 +114,7 @@ int restoreCommand(const QStringList &args)
             out << QStringLiteral("Прежняя база данных сохранена: %1\n").arg(shown(restore.setAside()));
         return 0;
     } catch (const DatabaseError &e) {
-        QTextStream(stderr) << e.message() << '\n';
+        QTextStream(stderr) << workplace::message(e) << '\n';
         return 1;
     }
 }

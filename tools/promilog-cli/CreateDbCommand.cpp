@@ -2,6 +2,7 @@
 
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "workplace/DatabaseWording.h"
 
 #include <QTextStream>
 
@@ -15,7 +16,7 @@ int createDbCommand(const QStringList &args)
     try {
         Database::create(args[0]);
     } catch (const DatabaseError &e) {
-        err << e.message() << '\n';
+        err << workplace::message(e) << '\n';
         return 1;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "database/DatabaseError.h"
 #include "database/Exchange.h"
 #include "database/ListStatement.h"
+#include "workplace/DatabaseWording.h"
 #include "workplace/Session.h"
 
 #include "FilterOptions.h"
@@ -36,16 +37,16 @@ int exportCommand(const QStringList &args)
         workplace::Session session(dbOption.text(parser));
         session.openList(filter);
         if (session.list().recordCount() == 0) {
-            err << exchange::noDataText() << '\n';
+            err << workplace::noDataText() << '\n';
             return 1;
         }
         session.list().close();
         const ExchangeOutcome outcome
             = exchange::exportTests(session.database(), filter, parser.positionalArguments().constFirst());
-        QTextStream(outcome.succeeded() ? stdout : stderr) << outcome.text << '\n';
+        QTextStream(outcome.succeeded() ? stdout : stderr) << workplace::message(outcome) << '\n';
         return outcome.succeeded() ? 0 : 1;
     } catch (const DatabaseError &e) {
-        err << e.message() << '\n';
+        err << workplace::message(e) << '\n';
         return 1;
     }
 }

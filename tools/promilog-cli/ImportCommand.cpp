@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "database/Exchange.h"
+#include "workplace/DatabaseWording.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -22,10 +23,10 @@ int importCommand(const QStringList &args)
         Database database(dbOption.text(parser));
         database.open();
         const ExchangeOutcome outcome = exchange::importTests(database, parser.positionalArguments().constFirst());
-        QTextStream(outcome.succeeded() ? stdout : stderr) << outcome.text << '\n';
+        QTextStream(outcome.succeeded() ? stdout : stderr) << workplace::message(outcome) << '\n';
         return outcome.succeeded() ? 0 : 1;
     } catch (const DatabaseError &e) {
-        err << e.message() << '\n';
+        err << workplace::message(e) << '\n';
         return 1;
     }
 }

@@ -7,6 +7,7 @@
 #include "database/DatabaseError.h"
 #include "database/ListStatement.h"
 #include "database/ListStream.h"
+#include "workplace/DatabaseWording.h"
 
 #include "FilterOptions.h"
 
@@ -53,7 +54,7 @@ int listCommand(const QStringList &args)
         }
         out.write(buffer);
     } catch (const DatabaseError &e) {
-        err << e.message() << '\n';
+        err << workplace::message(e) << '\n';
         return 1;
     }
     return 0;

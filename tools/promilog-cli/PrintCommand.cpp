@@ -8,6 +8,7 @@
 #include "report/PdfOutput.h"
 #include "report/ReportError.h"
 #include "report/XlsxExport.h"
+#include "workplace/DatabaseWording.h"
 #include "workplace/Session.h"
 
 #include "FilterOptions.h"
@@ -89,7 +90,7 @@ int printCommand(const QStringList &args)
             out << "Строк: " << session.list().recordCount() << '\n';
         }
     } catch (const DatabaseError &e) {
-        err << e.message() << '\n';
+        err << workplace::message(e) << '\n';
         return 1;
     } catch (const ReportError &e) {
         err << e.message() << '\n';

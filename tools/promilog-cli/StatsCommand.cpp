@@ -11,6 +11,7 @@
 #include "statistics/StatisticsJson.h"
 #include "statistics/StatisticsSettings.h"
 #include "statistics/StatisticsTable.h"
+#include "workplace/DatabaseWording.h"
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
@@ -84,7 +85,7 @@ int statsCommand(const QStringList &args)
             writeTable(out, statistics::statisticsTable(devices, QDate::currentDate(), limitDays), limitDays);
         }
     } catch (const DatabaseError &e) {
-        err << e.message() << '\n';
+        err << workplace::message(e) << '\n';
         return 1;
     }
     return 0;

@@ -1,0 +1,174 @@
+#include "workplace/DatabaseWording.h"
+
+#include "TestSupport.h"
+
+using Kind = DatabaseError::Kind;
+using Fault = DatabaseError::QueryFault;
+using Status = ExchangeOutcome::Status;
+Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Status)
+
+// The operator has read these texts for years; a kind must keep its words.
+class TestDatabaseWording : public QObject {
+    Q_OBJECT
+private slots:
+    void databaseErrors_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("expected");
+        const QString db = QStringLiteral("/srv/promilog/prom.mdb");
+        const QString file = QStringLiteral("/home/op/export.mdb");
+        const QString opening = QStringLiteral("Не удалось открыть базу данных /srv/promilog/prom.mdb: ");
+        const QString unfit = QStringLiteral("Файл /home/op/export.mdb не подходит для импорта: ");
+        const auto row = [](const char *tag, Kind kind, const QString &path, const QString &name, const QString &detail,
+                            const QString &expected) {
+            QTest::newRow(tag) << kind << path << name << detail << expected;
+        };
+        row("statement failed", Kind::StatementFailed, {}, {}, QStringLiteral("disk I/O error"),
+            QStringLiteral("Ошибка базы данных: disk I/O error"));
+        row("not open", Kind::NotOpen, {}, {}, {}, QStringLiteral("База данных не открыта"));
+        row("list not open", Kind::ListNotOpen, {}, {}, {}, QStringLiteral("Список не открыт"));
+        row("read-only", Kind::ReadOnly, db, {}, {},
+            QStringLiteral("База данных /srv/promilog/prom.mdb открыта только для чтения"));
+        row("file missing", Kind::FileMissing, db, {}, {}, opening + QStringLiteral("файл не найден"));
+        row("not a file", Kind::NotAFile, db, {}, {}, opening + QStringLiteral("это не файл"));
+        row("no permission", Kind::NoPermission, db, {}, {}, opening + QStringLiteral("нет прав на чтение и запись файла"));
+        row("not a database", Kind::NotADatabase, db, {}, {}, opening + QStringLiteral("файл не является базой данных"));
+        row("held by another program", Kind::HeldByOther, db, {}, {},
+            opening + QStringLiteral("база данных занята другой программой"));
+        row("unrecognised", Kind::Unrecognised, db, {}, QStringLiteral("file is not a database"),
+            opening + QStringLiteral("файл повреждён или не является базой данных (file is not a database)"));
+        row("no table Tests", Kind::NoTestsTable, db, {}, {},
+            opening + QStringLiteral("в файле нет таблицы Tests с нужными полями"));
+        row("damaged", Kind::Damaged, db, {}, QStringLiteral("database disk image is malformed"),
+            opening + QStringLiteral("файл повреждён (database disk image is malformed)"));
+        row("refused by the engine", Kind::OpenFailed, db, {}, QStringLiteral("unable to open database file"),
+            opening + QStringLiteral("unable to open database file"));
+        row("already exists", Kind::AlreadyExists, db, {}, {},
+            QStringLiteral("Файл /srv/promilog/prom.mdb уже существует"));
+        row("not created", Kind::CreateFailed, db, {}, QStringLiteral("Permission denied"),
+            QStringLiteral("Не удалось создать базу данных /srv/promilog/prom.mdb: Permission denied"));
+        row("named file missing", Kind::NamedFileMissing, file, {}, {},
+            QStringLiteral("Файл /home/op/export.mdb не найден"));
+        row("named file not opened", Kind::NamedFileUnopened, file, {}, QStringLiteral("unable to open database"),
+            QStringLiteral("Не удалось открыть файл /home/op/export.mdb: unable to open database"));
+        row("unknown file format", Kind::UnknownFileFormat, file, {}, {}, QStringLiteral("Файл не является базой данных"));
+        row("exchange file refused", Kind::ImportUnfit, file, {}, QStringLiteral("file is not a database"),
+            unfit + QStringLiteral("file is not a database"));
+        row("no table TestsExport", Kind::NoExportTable, file, {}, {}, unfit + QStringLiteral("нет таблицы TestsExport"));
+        row("TestsExport a view", Kind::ExportNotATable, file, {}, {},
+            unfit + QStringLiteral("TestsExport не является таблицей"));
+        row("exchange column missing", Kind::ExportColumnMissing, file, QStringLiteral("Result"), {},
+            unfit + QStringLiteral("в таблице TestsExport нет поля Result"));
+        row("Access column missing", Kind::AccessColumnMissing, file, QStringLiteral("Result"), {},
+            QStringLiteral("В таблице TestsExport нет поля Result"));
+        row("Access column unfit", Kind::AccessColumnUnfit, file, QStringLiteral("DateTime"), {},
+            QStringLiteral("Поле DateTime таблицы TestsExport не подходит к таблице Tests"));
+        row("Access file unreadable", Kind::AccessUnreadable, file, {}, {},
+            QStringLiteral("Не удаётся прочитать файл Access \"/home/op/export.mdb\""));
+        row("Access table missing", Kind::AccessNoTable, file, QStringLiteral("TestsExport"), {},
+            QStringLiteral("В файле \"/home/op/export.mdb\" нет таблицы TestsExport"));
+    }
+
+    void databaseErrors()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(QString, detail);
+        QFETCH(QString, expected);
+        QCOMPARE(workplace::message(DatabaseError(kind, {.path = path, .name = name, .detail = detail})), expected);
+    }
+
+    void queryFaults_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("parenthesis") << Fault::UnclosedParenthesis << QString() << QStringLiteral("не закрыта скобка");
+        QTest::newRow("nested") << Fault::NestedTooDeep << QStringLiteral("DateValue")
+                                << QStringLiteral("слишком глубоко вложены функции DateValue");
+        QTest::newRow("empty argument") << Fault::EmptyArgument << QStringLiteral("TimeValue")
+                                        << QStringLiteral("пустой аргумент TimeValue");
+        QTest::newRow("two statements") << Fault::SeveralStatements << QString()
+                                        << QStringLiteral("больше одного оператора");
+        QTest::newRow("empty") << Fault::EmptyStatement << QString() << QStringLiteral("пустой запрос");
+        QTest::newRow("no SELECT") << Fault::SelectExpected << QString() << QStringLiteral("ожидался SELECT");
+        QTest::newRow("no table after FROM") << Fault::TableExpectedAfterFrom << QString()
+                                             << QStringLiteral("ожидалось имя таблицы после FROM");
+        QTest::newRow("INTO in a list") << Fault::IntoInList << QString() << QStringLiteral("INTO в запросе списка");
+        QTest::newRow("IN in a list") << Fault::InInList << QString() << QStringLiteral("IN в запросе списка");
+        QTest::newRow("TOP without a number") << Fault::TopNotInteger << QString()
+                                              << QStringLiteral("после TOP ожидалось целое число");
+        QTest::newRow("TOP PERCENT") << Fault::TopPercent << QString()
+                                     << QStringLiteral("TOP ... PERCENT не поддерживается");
+        QTest::newRow("no table after INTO") << Fault::TableExpectedAfterInto << QString()
+                                             << QStringLiteral("ожидалось имя таблицы после INTO");
+        QTest::newRow("no file after IN") << Fault::FileExpectedAfterIn << QString()
+                                          << QStringLiteral("пустое имя файла после IN");
+        QTest::newRow("INTO on a server") << Fault::IntoOnServer << QString()
+                                          << QStringLiteral("SELECT ... INTO: в базе на сервере таблиц не создают");
+        QTest::newRow("file on a server") << Fault::FileOnServer << QStringLiteral("export.mdb")
+                                          << QStringLiteral("IN 'export.mdb': база на сервере не читает и не пишет файлов");
+        QTest::newRow("bad date") << Fault::BadDate << QStringLiteral("02/30/2016")
+                                  << QStringLiteral("неверная дата #02/30/2016#");
+        QTest::newRow("open string") << Fault::UnclosedString << QString()
+                                     << QStringLiteral("не закрыта строка в кавычках");
+        QTest::newRow("open date") << Fault::UnclosedDate << QString() << QStringLiteral("не закрыта дата в знаках #");
+        QTest::newRow("open bracket") << Fault::UnclosedBracket << QString()
+                                      << QStringLiteral("не закрыто имя в скобках []");
+        QTest::newRow("stray character") << Fault::BadCharacter << QStringLiteral("?")
+                                         << QStringLiteral("недопустимый символ «?»");
+    }
+
+    void queryFaults()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QCOMPARE(workplace::message(DatabaseError(Kind::QueryText, {.name = name, .fault = fault})),
+                 QStringLiteral("Ошибка в тексте запроса: ") + reason);
+    }
+
+    void exchangeOutcomes_data()
+    {
+        QTest::addColumn<Status>("status");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("exported") << Status::Exported << 12 << 0 << QStringLiteral("Экспортировано 12 записей.");
+        QTest::newRow("imported") << Status::Imported << 12 << 5
+                                  << QStringLiteral("Импортировано 12 записей. Из них новых 5.");
+        QTest::newRow("file not made") << Status::CannotCreate << 0 << 0
+                                       << QStringLiteral("Невозможно создать базу данных!");
+        QTest::newRow("import failed") << Status::ImportFailed << 0 << 0 << QStringLiteral("Ошибка импорта данных!");
+    }
+
+    void exchangeOutcomes()
+    {
+        QFETCH(Status, status);
+        QFETCH(int, read);
+        QFETCH(int, added);
+        QFETCH(QString, expected);
+        ExchangeOutcome outcome;
+        outcome.status = status;
+        outcome.read = read;
+        outcome.added = added;
+        QCOMPARE(workplace::message(outcome), expected);
+    }
+
+    void failedExportSaysWhatTheDatabaseSaid()
+    {
+        ExchangeOutcome outcome;
+        outcome.status = Status::ExportFailed;
+        outcome.failure = DatabaseError(Kind::StatementFailed, {.detail = QStringLiteral("database or disk is full")});
+        QCOMPARE(workplace::message(outcome), QStringLiteral("Ошибка базы данных: database or disk is full"));
+    }
+};
+
+PROMILOG_TEST_MAIN(TestDatabaseWording)
+#include "tst_database_wording.moc"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "database/DatabaseError.h"
+#include "database/Exchange.h"
+
+#include <QString>
+
+// The operator's words for the failures of the database layer and for the
+// outcome of an exchange, shared by the windows and the command line.
+namespace workplace {
+
+QString message(const DatabaseError &error);
+
+// "Экспортировано N записей.", "Импортировано N записей. Из них новых M.",
+// or what went wrong.
+QString message(const ExchangeOutcome &outcome);
+
+// Shown instead of exporting when the list is empty.
+QString noDataText();
+// Any failure of an import, also one after its result was shown.
+QString importFailedText();
+
+} // namespace workplace
