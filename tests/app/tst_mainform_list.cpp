@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QToolButton>
 
@@ -41,6 +42,7 @@ private slots:
     void calendarClosingAppliesTheDates();
     void calendarNamesMonthsInRussian();
     void deletionThroughTheWindow();
+    void failedDeletionIsWordedByTheWindow();
     void titleClickKeepsTheOperatorsTest();
     void findButtonOpensTheFindDialog();
     void screenshots();
@@ -408,6 +410,24 @@ void TestMainFormList::deletionThroughTheWindow()
     QCOMPARE(main_->InfoStatusBar->panelText(0), QStringLiteral("Показано записей: 4"));
     QCOMPARE(main_->InfoStatusBar->panelText(2), QString());
     QCOMPARE(main_->session().scratch().open(QStringLiteral("SELECT Counter FROM Tests")).size(), tests.size() - 2);
+}
+
+// The grid leaves the words for a failed deletion to the window it sits in.
+void TestMainFormList::failedDeletionIsWordedByTheWindow()
+{
+    QSqlQuery refuse(main_->session().database().connection());
+    QVERIFY(refuse.exec(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse BEFORE DELETE ON Tests BEGIN SELECT RAISE(ABORT, 'disk is full'); END")));
+    refuse.finish();
+    const QStringList before = listed();
+    main_->TestsDBGridEh->setRowSelected(0, true);
+    main_->TestsDBGridEh->setFocus();
+    QTest::keyClick(main_->TestsDBGridEh, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(recorder_->messages().size(), 2);
+    const messages::Message failure = recorder_->messages().at(1);
+    QCOMPARE(failure.text, QStringLiteral("Ошибка базы данных: disk is full."));
+    QCOMPARE(failure.icon, messages::Icon::Error);
+    QCOMPARE(listed(), before);
 }
 
 // The operator picks test 20 of a long list, scrolls so that another test is
