@@ -120,7 +120,7 @@ QString missingTests(QSqlDatabase &db)
     if (state == QLatin1StringView("42P01") || state == QLatin1StringView("42703"))
         return QStringLiteral("Не удалось открыть базу данных %1: на сервере нет таблицы Tests с нужными полями")
             .arg(serverName(db));
-    return failure(db, error.databaseText()).message();
+    return failure(db, error.databaseText()).detail();
 }
 
 } // namespace
@@ -165,14 +165,14 @@ void create(const StoreLocation &location)
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(teststable::tableName))
             || !query.next())
-            failure = serverconnection::failure(db, query.lastError().databaseText()).message();
+            failure = serverconnection::failure(db, query.lastError().databaseText()).detail();
         else if (query.value(0).toBool())
             failure = QStringLiteral("В базе данных %1 уже есть таблица Tests").arg(location.name());
         query.finish();
         // One transaction: a create-db running at the same moment, or a
         // statement failing half-way, leaves the database as it was.
         if (failure.isNull() && !db.transaction())
-            failure = serverconnection::failure(db, db.lastError().databaseText()).message();
+            failure = serverconnection::failure(db, db.lastError().databaseText()).detail();
         if (failure.isNull()) {
             for (const QString &statement : postgresDialect().schema()) {
                 if (!query.exec(statement)) {
