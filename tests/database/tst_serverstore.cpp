@@ -5,6 +5,7 @@
 #include "database/ListStatement.h"
 #include "database/StoreLocation.h"
 #include "database/TestStore.h"
+#include "workplace/DatabaseWording.h"
 
 #include "DatabaseFixture.h"
 #include "PostgresServer.h"
@@ -140,8 +141,8 @@ void TestServerStore::badUriIsRefused()
         const StoreLocation location(QStringLiteral("postgresql://[::1/promilog"));
         QFAIL("a broken URI was taken");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().startsWith(QStringLiteral("Неверный адрес сервера базы данных postgresql://[::1/promilog: ")),
-                 qPrintable(e.message()));
+        QVERIFY2(workplace::message(e).startsWith(QStringLiteral("Неверный адрес сервера базы данных postgresql://[::1/promilog: ")),
+                 qPrintable(workplace::message(e)));
     }
     // The password is for connecting and is kept apart from what could be
     // shown or stored.
@@ -163,7 +164,7 @@ void TestServerStore::createMakesTheSchemaOnce()
         Database::create(uri);
         QFAIL("a database holding Tests was created again");
     } catch (const DatabaseError &e) {
-        QCOMPARE(e.message(), QStringLiteral("В базе данных %1/%2 уже есть таблица Tests").arg(server_->socketDir(), database));
+        QCOMPARE(workplace::message(e), QStringLiteral("В базе данных %1/%2 уже есть таблица Tests").arg(server_->socketDir(), database));
     }
     QCOMPARE(count(uri), 1);
 }
@@ -236,7 +237,7 @@ void TestServerStore::openSaysWhatIsWrong()
         store.open();
         QFAIL("opened");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().startsWith(expected.arg(QStringLiteral("127.0.0.1/") + database)), qPrintable(e.message()));
+        QVERIFY2(workplace::message(e).startsWith(expected.arg(QStringLiteral("127.0.0.1/") + database)), qPrintable(workplace::message(e)));
     }
     QVERIFY(!store.isOpen());
     qunsetenv("PGPASSFILE");
@@ -319,9 +320,9 @@ void TestServerStore::serverStoppedWhileStoring()
         QFAIL("stored with the server stopped");
     } catch (const teststore::StoreError &e) {
         QVERIFY2(stopped, qPrintable(server_->error()));
-        QVERIFY2(e.message().startsWith(
+        QVERIFY2(workplace::message(e).startsWith(
                      QStringLiteral("Связь с сервером базы данных %1/%2 потеряна").arg(server_->socketDir(), databaseOf(uri))),
-                 qPrintable(e.message()));
+                 qPrintable(workplace::message(e)));
         QCOMPARE(e.stored().added, 2 * batch);
     }
     QVERIFY(!database.isOpen());
