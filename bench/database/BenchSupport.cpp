@@ -121,6 +121,22 @@ void makeTestDatabase(const QString &path, int tests)
     }
 }
 
+QList<TestRow> download(int count)
+{
+    QList<TestRow> rows;
+    const QDateTime start(QDate(2020, 1, 2), QTime(8, 0));
+    for (int i = 0; i < count; ++i) {
+        TestRow row;
+        row.serialNo = i + 1;
+        row.dateTime = WallClock::fromDateTime(start.addSecs(qint64(i) * 97));
+        row.alcoholContent = QString::number((i % 500) / 1000.0, 'f', 3);
+        row.resultCode = i % 8 - 1;
+        row.testMode = QStringLiteral("Авто");
+        rows << row;
+    }
+    return rows;
+}
+
 double fastestMs(int runs, const std::function<void()> &work)
 {
     double best = 1e300;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "database/TestRow.h"
+
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -16,6 +19,10 @@ int sizeArgument(int argc, char **argv, int fallback);
 // that Counter order is not list order. Built once per size and kept in the
 // system's temporary folder, then copied to `path`.
 void makeTestDatabase(const QString &path, int tests);
+
+// One download from an instrument: `count` tests numbered from 1, a minute
+// and a half apart from 2 January 2020, every result class.
+QList<TestRow> download(int count);
 
 // Milliseconds of the fastest of `runs` calls of `work`.
 double fastestMs(int runs, const std::function<void()> &work);

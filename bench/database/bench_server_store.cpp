@@ -38,22 +38,6 @@ QString deviceOf(int round, const char *side)
     return QStringLiteral("8888%1%2-A391").arg(round).arg(QLatin1StringView(side));
 }
 
-QList<TestRow> download(int count)
-{
-    QList<TestRow> rows;
-    const QDateTime start(QDate(2020, 1, 2), QTime(8, 0));
-    for (int i = 0; i < count; ++i) {
-        TestRow row;
-        row.serialNo = i + 1;
-        row.dateTime = WallClock::fromDateTime(start.addSecs(qint64(i) * 97));
-        row.alcoholContent = QString::number((i % 500) / 1000.0, 'f', 3);
-        row.resultCode = i % 8 - 1;
-        row.testMode = QStringLiteral("Авто");
-        rows << row;
-    }
-    return rows;
-}
-
 // The baseline: the instrument's stored tests in the download's range of
 // test numbers read once, then one prepared INSERT per unknown test, all in
 // one transaction.
@@ -136,7 +120,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString uri = serverbench::fillDatabase(server, QStringLiteral("bench"), tests);
-    const QList<TestRow> rows = download(downloaded);
+    const QList<TestRow> rows = bench::download(downloaded);
 
     PlainStore plain(uri);
     Database db(uri);

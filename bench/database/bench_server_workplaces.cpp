@@ -30,22 +30,6 @@ namespace {
 constexpr int workplaces = 4;
 constexpr int rounds = 5;
 
-QList<TestRow> download(int count)
-{
-    QList<TestRow> rows;
-    const QDateTime start(QDate(2021, 3, 1), QTime(6, 0));
-    for (int i = 0; i < count; ++i) {
-        TestRow row;
-        row.serialNo = i + 1;
-        row.dateTime = WallClock::fromDateTime(start.addSecs(qint64(i) * 53));
-        row.alcoholContent = QString::number((i % 700) / 1000.0, 'f', 3);
-        row.resultCode = i % 8 - 1;
-        row.testMode = QStringLiteral("Авто");
-        rows << row;
-    }
-    return rows;
-}
-
 // The child: connects, says "ready", waits for a line on its input, then
 // stores `downloads` downloads of instruments named from `prefix`, one after
 // the other, and prints how many tests it added.
@@ -53,7 +37,7 @@ int storeWhenTold(const QString &uri, const QString &prefix, int downloads, int 
 {
     Database db(uri);
     db.open();
-    const QList<TestRow> rows = download(downloaded);
+    const QList<TestRow> rows = bench::download(downloaded);
     std::printf("ready\n");
     std::fflush(stdout);
     char line[16];

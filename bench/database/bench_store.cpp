@@ -41,22 +41,6 @@ QString deviceOf(int round)
     return QStringLiteral("9999%1-A391").arg(round);
 }
 
-QList<TestRow> download(int count)
-{
-    QList<TestRow> rows;
-    const QDateTime start(QDate(2020, 1, 2), QTime(8, 0));
-    for (int i = 0; i < count; ++i) {
-        TestRow row;
-        row.serialNo = i + 1;
-        row.dateTime = WallClock::fromDateTime(start.addSecs(qint64(i) * 97));
-        row.alcoholContent = QString::number((i % 500) / 1000.0, 'f', 3);
-        row.resultCode = i % 8 - 1;
-        row.testMode = QStringLiteral("Авто");
-        rows << row;
-    }
-    return rows;
-}
-
 // The baseline: the program's connection settings (exclusive locking, a
 // write-ahead log, full synchronous commits), the same duplicate look-up (the
 // instrument's stored tests in the download's range of test numbers, read
@@ -147,7 +131,7 @@ int storeOnce(const QString &path, int downloaded)
 {
     Database db(path);
     db.open();
-    return teststore::store(db, deviceOf(9), download(downloaded)).added == downloaded ? 0 : 1;
+    return teststore::store(db, deviceOf(9), bench::download(downloaded)).added == downloaded ? 0 : 1;
 }
 
 // Disk syncs (fsync and fdatasync) of one storing into a copy of `path`;
@@ -197,7 +181,7 @@ int main(int argc, char **argv)
     const QString basePath = dir.filePath(QStringLiteral("baseline.mdb"));
     bench::makeTestDatabase(ownPath, tests);
     bench::makeTestDatabase(basePath, tests);
-    const QList<TestRow> rows = download(downloaded);
+    const QList<TestRow> rows = bench::download(downloaded);
     const int syncs = countSyncs(ownPath, downloaded, dir.path());
 
     PlainStore plain(basePath);

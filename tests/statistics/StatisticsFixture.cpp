@@ -34,4 +34,15 @@ void create(const QString &path)
     dbfixture::execRaw(path, {QStringLiteral("UPDATE Tests SET ResultCode=NULL WHERE DeviceID='100-A391' AND SerialNo=12")});
 }
 
+FilterState filterOf(bool dates, const QDate &from, const QDate &to, int deviceIndex, const QString &device)
+{
+    FilterState f;
+    f.dateFilterOn = dates;
+    f.from = from;
+    f.to = to;
+    f.deviceIndex = deviceIndex;
+    f.deviceText = device;
+    return f;
+}
+
 } // namespace statsfixture

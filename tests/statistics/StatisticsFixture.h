@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/ListStatement.h"
+
 #include <QString>
 
 // A small store whose figures were worked out by hand: every result class, a
@@ -17,5 +19,9 @@
 namespace statsfixture {
 
 void create(const QString &path);
+
+// The main window's filter: dates (when `dates`) and the instrument chosen
+// in the list (`deviceIndex` 0 for all of them).
+FilterState filterOf(bool dates, const QDate &from, const QDate &to, int deviceIndex, const QString &device);
 
 } // namespace statsfixture

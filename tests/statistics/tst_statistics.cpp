@@ -14,19 +14,9 @@
 #include <QTemporaryDir>
 
 using namespace statistics;
+using statsfixture::filterOf;
 
 namespace {
-
-FilterState filterOf(bool dates, const QDate &from, const QDate &to, int deviceIndex, const QString &device)
-{
-    FilterState f;
-    f.dateFilterOn = dates;
-    f.from = from;
-    f.to = to;
-    f.deviceIndex = deviceIndex;
-    f.deviceText = device;
-    return f;
-}
 
 const QString a = QStringLiteral("100-A391");
 const QString b = QStringLiteral("200-A391");

@@ -17,19 +17,9 @@
 #include <memory>
 
 using namespace statistics;
+using statsfixture::filterOf;
 
 namespace {
-
-FilterState filterOf(bool dates, const QDate &from, const QDate &to, int deviceIndex, const QString &device)
-{
-    FilterState f;
-    f.dateFilterOn = dates;
-    f.from = from;
-    f.to = to;
-    f.deviceIndex = deviceIndex;
-    f.deviceText = device;
-    return f;
-}
 
 // Every figure of the statistics for one filter, as one text to compare.
 QString figures(ScratchQuery &query, const FilterState &filter)
