@@ -136,6 +136,28 @@ QString message(const DatabaseError &error)
     case Kind::Damaged:
     case Kind::OpenFailed:
         return QStringLiteral("Не удалось открыть базу данных %1: %2").arg(shown(error.path()), openingReason(error));
+    case Kind::BadServerAddress:
+        return QStringLiteral("Неверный адрес сервера базы данных %1: %2")
+            .arg(error.path(), error.detail().isEmpty() ? QStringLiteral("нет памяти") : error.detail());
+    case Kind::ServerPasswordMissing:
+        return QStringLiteral("Сервер базы данных %1 требует пароль, а он не задан (PGPASSWORD или ~/.pgpass)")
+            .arg(error.name());
+    case Kind::ServerLoginRefused:
+        return QStringLiteral("Сервер базы данных %1 не принял вход: неверное имя пользователя или пароль")
+            .arg(error.name());
+    case Kind::ServerUnreachable:
+        return QStringLiteral("Не удалось подключиться к серверу базы данных %1: %2").arg(error.name(), error.detail());
+    case Kind::ServerLacksTests:
+        return QStringLiteral("Не удалось открыть базу данных %1: на сервере нет таблицы Tests с нужными полями")
+            .arg(error.name());
+    case Kind::ServerHasTests:
+        return QStringLiteral("В базе данных %1 уже есть таблица Tests").arg(error.name());
+    case Kind::ServerCreateFailed:
+        return QStringLiteral("Не удалось создать базу данных %1: %2").arg(error.name(), error.detail());
+    case Kind::ServerConnectionLost:
+        return QStringLiteral("Связь с сервером базы данных %1 потеряна: %2").arg(error.name(), error.detail());
+    case Kind::ServerReadOnly:
+        return QStringLiteral("База данных %1 открыта только для чтения").arg(error.name());
     case Kind::AlreadyExists:
         return QStringLiteral("Файл %1 уже существует").arg(shown(error.path()));
     case Kind::CreateFailed:

@@ -35,6 +35,17 @@ public:
         AlreadyExists,
         CreateFailed,    // detail
 
+        // A store on a database server (name: the server's shown name).
+        BadServerAddress,      // the URI libpq cannot read: path (the URI as given), detail (empty: out of memory)
+        ServerPasswordMissing, // the server asks for a password and none is known
+        ServerLoginRefused,    // the user name or the password was refused
+        ServerUnreachable,     // no connection otherwise: detail
+        ServerLacksTests,      // no table Tests with the columns needed
+        ServerHasTests,        // create refused: the database already holds Tests
+        ServerCreateFailed,    // detail
+        ServerConnectionLost,  // the connection went during a statement: detail
+        ServerReadOnly,        // the server takes no writes from this user
+
         // Other files a statement or an import names (path).
         NamedFileMissing,
         NamedFileUnopened,  // detail

@@ -11,6 +11,7 @@
 
 #include <libpq-fe.h>
 
+#include <optional>
 #include <vector>
 
 namespace serverconnection {
@@ -71,7 +72,7 @@ QString serverName(const QSqlDatabase &db)
 // Why the driver could not connect, found by trying once more through libpq
 // itself: Qt's driver drops the connection, and with it what libpq knows
 // about the password, when the open fails.
-QString connectFailure(const StoreLocation &location, const QString &driverText)
+DatabaseError connectFailure(const StoreLocation &location, const QString &driverText)
 {
     std::vector<QByteArray> keywords;
     std::vector<QByteArray> values;
@@ -92,24 +93,20 @@ QString connectFailure(const StoreLocation &location, const QString &driverText)
     k.push_back(nullptr);
     v.push_back(nullptr);
     PGconn *probe = PQconnectdbParams(k.data(), v.data(), 0);
-    const QString name = location.name();
-    QString failure;
+    using Kind = DatabaseError::Kind;
+    Kind kind = Kind::ServerUnreachable;
+    QString detail;
     if (PQconnectionNeedsPassword(probe))
-        failure = QStringLiteral("Сервер базы данных %1 требует пароль, а он не задан (PGPASSWORD или ~/.pgpass)")
-                      .arg(name);
+        kind = Kind::ServerPasswordMissing;
     else if (PQstatus(probe) != CONNECTION_OK && PQconnectionUsedPassword(probe))
-        failure = QStringLiteral("Сервер базы данных %1 не принял вход: неверное имя пользователя или пароль")
-                      .arg(name);
+        kind = Kind::ServerLoginRefused;
     else
-        failure = QStringLiteral("Не удалось подключиться к серверу базы данных %1: %2")
-                      .arg(name, (PQstatus(probe) != CONNECTION_OK ? QString::fromUtf8(PQerrorMessage(probe))
-                                                                    : driverText)
-                                     .trimmed());
+        detail = (PQstatus(probe) != CONNECTION_OK ? QString::fromUtf8(PQerrorMessage(probe)) : driverText).trimmed();
     PQfinish(probe);
-    return failure;
+    return DatabaseError(kind, {.name = location.name(), .detail = detail});
 }
 
-QString missingTests(QSqlDatabase &db)
+std::optional<DatabaseError> missingTests(QSqlDatabase &db)
 {
     QSqlQuery query(db);
     if (query.exec(postgresDialect().selectAll() + QLatin1StringView(" LIMIT 1")))
@@ -118,16 +115,15 @@ QString missingTests(QSqlDatabase &db)
     const QString state = error.nativeErrorCode();
     // undefined_table, undefined_column
     if (state == QLatin1StringView("42P01") || state == QLatin1StringView("42703"))
-        return QStringLiteral("Не удалось открыть базу данных %1: на сервере нет таблицы Tests с нужными полями")
-            .arg(serverName(db));
-    return failure(db, error.databaseText()).detail();
+        return DatabaseError(DatabaseError::Kind::ServerLacksTests, {.name = serverName(db)});
+    return failure(db, error.databaseText());
 }
 
 } // namespace
 
 void open(const StoreLocation &location, const QString &connectionName, bool forCreate)
 {
-    QString failure;
+    std::optional<DatabaseError> failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
         configure(db, location);
@@ -135,12 +131,12 @@ void open(const StoreLocation &location, const QString &connectionName, bool for
             failure = connectFailure(location, db.lastError().databaseText());
         else if (!forCreate)
             failure = missingTests(db);
-        if (!failure.isNull())
+        if (failure)
             db.close();
     }
-    if (!failure.isNull()) {
+    if (failure) {
         QSqlDatabase::removeDatabase(connectionName);
-        throw DatabaseError(failure);
+        throw *failure;
     }
 }
 
@@ -157,58 +153,60 @@ bool isAlive(const QSqlDatabase &connection)
 
 void create(const StoreLocation &location)
 {
+    using Kind = DatabaseError::Kind;
     const QString name = QStringLiteral("promilog-create-server-%1").arg(createCount.fetchAndAddRelaxed(1));
     open(location, name, true);
-    QString failure;
+    std::optional<DatabaseError> failure;
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         QSqlQuery query(db);
+        const auto createFailed = [&](const QSqlError &error) {
+            return DatabaseError(Kind::ServerCreateFailed, {.name = location.name(), .detail = error.databaseText()});
+        };
         if (!query.exec(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(teststable::tableName))
             || !query.next())
-            failure = serverconnection::failure(db, query.lastError().databaseText()).detail();
+            failure = serverconnection::failure(db, query.lastError().databaseText());
         else if (query.value(0).toBool())
-            failure = QStringLiteral("В базе данных %1 уже есть таблица Tests").arg(location.name());
+            failure = DatabaseError(Kind::ServerHasTests, {.name = location.name()});
         query.finish();
         // One transaction: a create-db running at the same moment, or a
         // statement failing half-way, leaves the database as it was.
-        if (failure.isNull() && !db.transaction())
-            failure = serverconnection::failure(db, db.lastError().databaseText()).detail();
-        if (failure.isNull()) {
+        if (!failure && !db.transaction())
+            failure = serverconnection::failure(db, db.lastError().databaseText());
+        if (!failure) {
             for (const QString &statement : postgresDialect().schema()) {
                 if (!query.exec(statement)) {
-                    failure = QStringLiteral("Не удалось создать базу данных %1: %2")
-                                  .arg(location.name(), query.lastError().databaseText());
+                    failure = createFailed(query.lastError());
                     break;
                 }
             }
             query.finish();
-            if (failure.isNull() && !db.commit())
-                failure = QStringLiteral("Не удалось создать базу данных %1: %2")
-                              .arg(location.name(), db.lastError().databaseText());
-            if (!failure.isNull())
+            if (!failure && !db.commit())
+                failure = createFailed(db.lastError());
+            if (failure)
                 db.rollback();
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (!failure.isNull())
-        throw DatabaseError(failure);
+    if (failure)
+        throw *failure;
 }
 
 PGconn *handle(const QSqlDatabase &connection)
 {
     PGconn *conn = libpqConnection(connection);
     if (!conn)
-        throw DatabaseError(QStringLiteral("База данных не открыта"));
+        throw DatabaseError(DatabaseError::Kind::NotOpen);
     return conn;
 }
 
 DatabaseError failure(const QSqlDatabase &connection, const QString &serverText)
 {
+    using Kind = DatabaseError::Kind;
     if (!isAlive(connection))
-        return DatabaseError(QStringLiteral("Связь с сервером базы данных %1 потеряна: %2")
-                                 .arg(serverName(connection), serverText.trimmed()));
-    return DatabaseError(QStringLiteral("Ошибка базы данных: %1").arg(serverText.trimmed()));
+        return DatabaseError(Kind::ServerConnectionLost, {.name = serverName(connection), .detail = serverText.trimmed()});
+    return DatabaseError(Kind::StatementFailed, {.detail = serverText.trimmed()});
 }
 
 } // namespace serverconnection

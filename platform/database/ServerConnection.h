@@ -29,8 +29,8 @@ void create(const StoreLocation &location);
 // The libpq connection under an open connection; throws DatabaseError when
 // there is none.
 PGconn *handle(const QSqlDatabase &connection);
-// A failed statement as the program words it: a lost connection says so and
-// names the server, anything else gives the server's own text.
+// A failed statement: a lost connection (naming the server) or, while the
+// connection holds, a statement the server refused; both with its own text.
 DatabaseError failure(const QSqlDatabase &connection, const QString &serverText);
 
 } // namespace serverconnection

@@ -145,8 +145,7 @@ void checkServerWritable(Database &database)
     if (!result.ok())
         throw serverconnection::failure(connection, QString::fromUtf8(PQerrorMessage(conn)));
     if (QByteArray(PQgetvalue(result.get(), 0, 0)) != "t")
-        throw DatabaseError(
-            QStringLiteral("База данных %1 открыта только для чтения").arg(database.location().name()));
+        throw DatabaseError(DatabaseError::Kind::ServerReadOnly, {.name = database.location().name()});
 }
 
 } // namespace teststore

@@ -27,9 +27,10 @@ StoreLocation::StoreLocation(const QString &fileOrUri)
     char *error = nullptr;
     PQconninfoOption *parsed = PQconninfoParse(fileOrUri.toUtf8().constData(), &error);
     if (!parsed) {
-        const QString reason = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("нет памяти");
+        // No message from libpq means it ran out of memory.
+        const QString reason = error ? QString::fromUtf8(error).trimmed() : QString();
         PQfreemem(error);
-        throw DatabaseError(QStringLiteral("Неверный адрес сервера базы данных %1: %2").arg(fileOrUri, reason));
+        throw DatabaseError(DatabaseError::Kind::BadServerAddress, {.path = fileOrUri, .detail = reason});
     }
     for (const PQconninfoOption *o = parsed; o->keyword; ++o) {
         if (!o->val)

@@ -18,6 +18,8 @@
 
 using dbfixture::row;
 
+Q_DECLARE_METATYPE(DatabaseError::Kind)
+
 // The test store on a PostgreSQL server: naming it, creating and opening it,
 // and storing into it from one workplace or several at once. Every case runs
 // against a private server of its own making.
@@ -35,6 +37,7 @@ private slots:
     void openSaysWhatIsWrong_data();
     void openSaysWhatIsWrong();
     void storingTwiceAddsNothing();
+    void aReaderCannotStore();
     void twoProcessesStoreOneInstrument();
     void serverStoppedWhileStoring();
     void listOrdersFindsAndDeletes();
@@ -203,18 +206,20 @@ void TestServerStore::openSaysWhatIsWrong_data()
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
+    QTest::addColumn<DatabaseError::Kind>("kind"); // the password dialog is offered on ServerPasswordMissing alone
     QTest::addColumn<QString>("expected"); // the message's start, %1 the server's name
 
-    QTest::newRow("no table Tests") << QStringLiteral("empty") << QString() << QString()
+    using Kind = DatabaseError::Kind;
+    QTest::newRow("no table Tests") << QStringLiteral("empty") << QString() << QString() << Kind::ServerLacksTests
                                     << QStringLiteral("Не удалось открыть базу данных %1: на сервере нет таблицы "
                                                       "Tests с нужными полями");
-    QTest::newRow("no such database") << QStringLiteral("nosuch") << QString() << QString()
+    QTest::newRow("no such database") << QStringLiteral("nosuch") << QString() << QString() << Kind::ServerUnreachable
                                       << QStringLiteral("Не удалось подключиться к серверу базы данных %1: ");
     QTest::newRow("password needed, none known")
-        << QStringLiteral("empty") << QStringLiteral("operator") << QString()
+        << QStringLiteral("empty") << QStringLiteral("operator") << QString() << Kind::ServerPasswordMissing
         << QStringLiteral("Сервер базы данных %1 требует пароль, а он не задан");
     QTest::newRow("wrong password") << QStringLiteral("empty") << QStringLiteral("operator")
-                                    << QStringLiteral("wrong")
+                                    << QStringLiteral("wrong") << Kind::ServerLoginRefused
                                     << QStringLiteral("Сервер базы данных %1 не принял вход: неверное имя "
                                                       "пользователя или пароль");
 }
@@ -224,6 +229,7 @@ void TestServerStore::openSaysWhatIsWrong()
     QFETCH(QString, database);
     QFETCH(QString, user);
     QFETCH(QString, password);
+    QFETCH(DatabaseError::Kind, kind);
     QFETCH(QString, expected);
     server_->createDatabase(QStringLiteral("empty"));
     server_->createRole(QStringLiteral("operator"), QStringLiteral("right"));
@@ -237,6 +243,7 @@ void TestServerStore::openSaysWhatIsWrong()
         store.open();
         QFAIL("opened");
     } catch (const DatabaseError &e) {
+        QCOMPARE(e.kind(), kind);
         QVERIFY2(workplace::message(e).startsWith(expected.arg(QStringLiteral("127.0.0.1/") + database)), qPrintable(workplace::message(e)));
     }
     QVERIFY(!store.isOpen());
@@ -263,6 +270,30 @@ void TestServerStore::storingTwiceAddsNothing()
     QCOMPARE(count(uri), 4);
     QCOMPARE(count(uri, QStringLiteral("DeviceID = '123-A391' AND DateTime = '2016-05-17 09:05:07'")), 1);
     teststore::checkWritable(database);
+}
+
+// A user who may only read is told so before a download is stored (the load
+// window checks first), and the message names the server, not a file path.
+void TestServerStore::aReaderCannotStore()
+{
+    const QString uri = freshStore();
+    const QString database = databaseOf(uri);
+    QVERIFY2(server_->createRole(QStringLiteral("reader"), QStringLiteral("secret")), qPrintable(server_->error()));
+    bool ok = false;
+    server_->psql(database, QStringLiteral("GRANT SELECT ON Tests TO reader"), &ok);
+    QVERIFY2(ok, qPrintable(server_->error()));
+    Database store(server_->uri(database, QStringLiteral("reader")).replace(QStringLiteral("reader@"),
+                                                                          QStringLiteral("reader:secret@")));
+    store.open();
+    try {
+        teststore::checkWritable(store);
+        QFAIL("a user who may only read was let write");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.kind(), DatabaseError::Kind::ServerReadOnly);
+        QCOMPARE(workplace::message(e),
+                 QStringLiteral("База данных %1/%2 открыта только для чтения").arg(server_->socketDir(), database));
+    }
+    QCOMPARE(count(uri), 0);
 }
 
 // Both store the same download at the same moment; the lock per instrument

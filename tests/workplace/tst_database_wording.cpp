@@ -48,6 +48,31 @@ private slots:
             opening + QStringLiteral("файл повреждён (database disk image is malformed)"));
         row("refused by the engine", Kind::OpenFailed, db, {}, QStringLiteral("unable to open database file"),
             opening + QStringLiteral("unable to open database file"));
+        const QString uri = QStringLiteral("postgresql://[::1/promilog");
+        const QString server = QStringLiteral("db.example/promilog");
+        row("server address unreadable", Kind::BadServerAddress, uri, {},
+            QStringLiteral("missing \"]\" in IPv6 host address in URI"),
+            QStringLiteral("Неверный адрес сервера базы данных postgresql://[::1/promilog: "
+                           "missing \"]\" in IPv6 host address in URI"));
+        row("server address, no memory", Kind::BadServerAddress, uri, {}, {},
+            QStringLiteral("Неверный адрес сервера базы данных postgresql://[::1/promilog: нет памяти"));
+        row("server password missing", Kind::ServerPasswordMissing, {}, server, {},
+            QStringLiteral("Сервер базы данных db.example/promilog требует пароль, а он не задан "
+                           "(PGPASSWORD или ~/.pgpass)"));
+        row("server login refused", Kind::ServerLoginRefused, {}, server, {},
+            QStringLiteral("Сервер базы данных db.example/promilog не принял вход: неверное имя пользователя или пароль"));
+        row("server unreachable", Kind::ServerUnreachable, {}, server, QStringLiteral("Connection refused"),
+            QStringLiteral("Не удалось подключиться к серверу базы данных db.example/promilog: Connection refused"));
+        row("server lacks Tests", Kind::ServerLacksTests, {}, server, {},
+            QStringLiteral("Не удалось открыть базу данных db.example/promilog: на сервере нет таблицы Tests с нужными полями"));
+        row("server holds Tests", Kind::ServerHasTests, {}, server, {},
+            QStringLiteral("В базе данных db.example/promilog уже есть таблица Tests"));
+        row("server create failed", Kind::ServerCreateFailed, {}, server, QStringLiteral("permission denied for schema public"),
+            QStringLiteral("Не удалось создать базу данных db.example/promilog: permission denied for schema public"));
+        row("server connection lost", Kind::ServerConnectionLost, {}, server, QStringLiteral("server closed the connection"),
+            QStringLiteral("Связь с сервером базы данных db.example/promilog потеряна: server closed the connection"));
+        row("server read-only", Kind::ServerReadOnly, {}, server, {},
+            QStringLiteral("База данных db.example/promilog открыта только для чтения"));
         row("already exists", Kind::AlreadyExists, db, {}, {},
             QStringLiteral("Файл /srv/promilog/prom.mdb уже существует"));
         row("not created", Kind::CreateFailed, db, {}, QStringLiteral("Permission denied"),
