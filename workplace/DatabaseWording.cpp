@@ -181,6 +181,8 @@ QString message(const DatabaseError &error)
         return QStringLiteral("Не удаётся прочитать файл Access \"%1\"").arg(shown(error.path()));
     case Kind::AccessNoTable:
         return QStringLiteral("В файле \"%1\" нет таблицы %2").arg(shown(error.path()), error.name());
+    case Kind::NoTestsToMove:
+        return QStringLiteral("В файле %1 нет ни таблицы Tests, ни таблицы TestsExport").arg(shown(error.path()));
     }
     return {};
 }

@@ -76,3 +76,16 @@ QList<QVariantList> importedRows(const AccessTable &table)
     }
     return rows;
 }
+
+RowSource importedRowSource(const AccessTable &table)
+{
+    return [rows = importedRows(table)](const RowSink &sink) {
+        QVariantList row;
+        for (const QVariantList &carried : rows) {
+            row.clear();
+            row.append(QVariant(QMetaType::fromType<qint64>()));
+            row.append(carried);
+            sink(row);
+        }
+    };
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/AccessReader.h"
+#include "database/TestRowStream.h"
 
 #include <QList>
 #include <QStringList>
@@ -16,3 +17,7 @@ QStringList importedColumns();
 // any order. Throws DatabaseError when a column is missing or a value cannot
 // be taken as its field's type.
 QList<QVariantList> importedRows(const AccessTable &table);
+
+// The same rows, converted now (so it throws here), handed on as rows of
+// Tests with a null Counter.
+RowSource importedRowSource(const AccessTable &table);

@@ -58,6 +58,7 @@ public:
         AccessColumnUnfit,   // a column's values do not fit table Tests: name
         AccessUnreadable,    // the Access reader could not read the file
         AccessNoTable,       // the Access file has no table: name
+        NoTestsToMove,       // a file to move tests from holds neither Tests nor TestsExport
     };
 
     // Why the translator refused a statement (Kind::QueryText).

@@ -7,7 +7,9 @@
 #include "database/ExchangeStatements.h"
 #include "database/ExportTarget.h"
 #include "database/ScratchQuery.h"
-#include "database/SqlDialect.h"
+#include "database/ServerTransfer.h"
+#include "database/SqliteHandle.h"
+#include "database/SqliteRows.h"
 #include "database/UntrustedSqlite.h"
 
 #include <QFile>
@@ -16,6 +18,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -36,55 +40,88 @@ void dropScratchTable(ScratchQuery &scratch)
     }
 }
 
-// A real Access file cannot be attached; its rows, once read, go into the
-// scratch table here instead.
-int fillScratchTable(Database &database, const QList<QVariantList> &rows)
+// A real Access file cannot be attached, nor can another store's rows; they
+// go into the scratch table here instead.
+qint64 fillScratchTable(Database &database, const RowSource &source)
 {
-    const SqlDialect &dialect = sqliteDialect();
-    QSqlDatabase connection = database.connection();
-    QSqlQuery query(connection);
-    if (!query.exec(dialect.createTable(scratchTableName, teststable::carriedColumns(), SqlDialect::TableRole::Carrier)))
-        throw statementFailed(query.lastError());
-    if (!connection.transaction())
-        throw statementFailed(connection.lastError());
-    if (!query.prepare(dialect.insert(scratchTableName, teststable::carriedColumns()))) {
-        connection.rollback();
-        throw statementFailed(query.lastError());
-    }
-    for (const QVariantList &row : rows) {
-        for (int i = 0; i < row.size(); ++i)
-            query.bindValue(i, row.at(i));
-        if (!query.exec()) {
-            const QSqlError error = query.lastError();
-            connection.rollback();
-            throw statementFailed(error);
-        }
-    }
-    if (!connection.commit())
-        throw statementFailed(connection.lastError());
-    return int(rows.size());
+    database.open();
+    return sqliterows::write(sqliteHandle(database.connection()), scratchTableName, teststable::carriedColumns(),
+                             source);
 }
 
-// The import's steps around the filling of the scratch table, which returns
-// the number of rows read.
-ExchangeOutcome runImport(Database &database, const std::function<int(ScratchQuery &)> &fillScratch)
+// The rows of a file handed in for import: an exchange file or a real
+// Access file's TestsExport.
+RowSource importedFileRows(const QString &fileName)
+{
+    switch (detectFileKind(fileName)) {
+    case ExchangeFileKind::Sqlite:
+        return [fileName](const RowSink &sink) { untrusted::readExchangeRows(fileName, sink); };
+    case ExchangeFileKind::Jet3:
+    case ExchangeFileKind::Jet4:
+        return importedRowSource(AccessReader(fileName).readTable(QStringLiteral("TestsExport")));
+    case ExchangeFileKind::Unknown:
+        break;
+    }
+    throw DatabaseError(DatabaseError::Kind::UnknownFileFormat, {.path = fileName});
+}
+
+// On a file store: the import's steps around the filling of the scratch
+// table, which returns the number of rows read. Throws DatabaseError; the
+// scratch table is gone afterwards whatever happened.
+TransferCounts appendThroughScratch(Database &database, const std::function<qint64(ScratchQuery &)> &fillScratch)
+{
+    ScratchQuery scratch(database);
+    dropScratchTable(scratch);
+    TransferCounts counts;
+    try {
+        counts.read = fillScratch(scratch);
+        counts.added = scratch.execute(appendStatement());
+    } catch (const DatabaseError &) {
+        dropScratchTable(scratch);
+        throw;
+    }
+    dropScratchTable(scratch);
+    return counts;
+}
+
+// An import as the operator sees it: the counts, or a failure with nothing
+// added.
+ExchangeOutcome runImport(const std::function<TransferCounts()> &append)
 {
     ExchangeOutcome outcome;
     outcome.status = ExchangeOutcome::Status::ImportFailed;
-    ScratchQuery scratch(database);
-    dropScratchTable(scratch);
     try {
-        outcome.read = fillScratch(scratch);
-        outcome.added = scratch.execute(appendStatement());
+        const TransferCounts counts = append();
+        outcome.read = int(counts.read);
+        outcome.added = int(counts.added);
     } catch (const DatabaseError &) {
-        dropScratchTable(scratch);
-        outcome.read = 0;
-        outcome.added = 0;
         return outcome;
     }
-    dropScratchTable(scratch);
     outcome.status = ExchangeOutcome::Status::Imported;
     return outcome;
+}
+
+// The filtered tests of a server store into the new exchange file.
+qint64 exportFromServer(Database &database, const FilterState &filter, const QString &fileName)
+{
+    database.open();
+    sqlite3 *file = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &file, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const DatabaseError error = sqliteError(file);
+        sqlite3_close(file);
+        throw error;
+    }
+    try {
+        const qint64 written
+            = sqliterows::write(file, exchangeTableName, teststable::columns(), [&](const RowSink &sink) {
+                  servertransfer::readRows(database.connection(), exportedRowsStatement(filter), sink);
+              });
+        sqlite3_close(file);
+        return written;
+    } catch (...) {
+        sqlite3_close(file);
+        throw;
+    }
 }
 
 } // namespace
@@ -134,8 +171,12 @@ ExchangeOutcome exportTests(Database &database, const FilterState &filter, const
         return outcome;
     }
     try {
-        ScratchQuery scratch(database);
-        outcome.read = scratch.execute(exportStatement(fileName, filter));
+        if (database.location().isServer()) {
+            outcome.read = int(exportFromServer(database, filter, fileName));
+        } else {
+            ScratchQuery scratch(database);
+            outcome.read = scratch.execute(exportStatement(fileName, filter));
+        }
     } catch (const DatabaseError &error) {
         QFile::remove(fileName);
         outcome.status = ExchangeOutcome::Status::ExportFailed;
@@ -152,27 +193,38 @@ ExchangeOutcome importTests(Database &database, const QString &fileName)
     if (isOpenDatabase(database, fileName)) {
         return ExchangeOutcome{};
     }
-    return runImport(database, [&](ScratchQuery &scratch) {
-        switch (detectFileKind(fileName)) {
-        case ExchangeFileKind::Sqlite: {
-            untrusted::checkExchangeFile(fileName);
-            database.open();
-            const untrusted::Guard guard(database.connection());
-            return scratch.execute(importStatement(fileName));
-        }
-        case ExchangeFileKind::Jet3:
-        case ExchangeFileKind::Jet4:
-            return fillScratchTable(database, importedRows(AccessReader(fileName).readTable(QStringLiteral("TestsExport"))));
-        case ExchangeFileKind::Unknown:
-            break;
-        }
-        throw DatabaseError(DatabaseError::Kind::UnknownFileFormat, {.path = fileName});
+    if (database.location().isServer())
+        return runImport([&] { return appendNew(database, importedFileRows(fileName)); });
+    return runImport([&] {
+        return appendThroughScratch(database, [&](ScratchQuery &scratch) -> qint64 {
+            switch (detectFileKind(fileName)) {
+            case ExchangeFileKind::Sqlite: {
+                untrusted::checkExchangeFile(fileName);
+                database.open();
+                const untrusted::Guard guard(database.connection());
+                return scratch.execute(importStatement(fileName));
+            }
+            case ExchangeFileKind::Jet3:
+            case ExchangeFileKind::Jet4:
+                return fillScratchTable(database, importedFileRows(fileName));
+            case ExchangeFileKind::Unknown:
+                break;
+            }
+            throw DatabaseError(DatabaseError::Kind::UnknownFileFormat, {.path = fileName});
+        });
     });
 }
 
 ExchangeOutcome importAccessTable(Database &database, const AccessTable &testsExport)
 {
-    return runImport(database, [&](ScratchQuery &) { return fillScratchTable(database, importedRows(testsExport)); });
+    return runImport([&] { return appendNew(database, importedRowSource(testsExport)); });
+}
+
+TransferCounts appendNew(Database &database, const RowSource &source)
+{
+    if (database.location().isServer())
+        return servertransfer::appendRows(database, source);
+    return appendThroughScratch(database, [&](ScratchQuery &) { return fillScratchTable(database, source); });
 }
 
 } // namespace exchange

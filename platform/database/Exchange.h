@@ -2,6 +2,7 @@
 
 #include "database/DatabaseError.h"
 #include "database/ListStatement.h"
+#include "database/TestRowStream.h"
 
 #include <QString>
 
@@ -33,8 +34,9 @@ struct ExchangeOutcome {
 namespace exchange {
 
 // Writes the tests that the filter selects (tests numbered 0 included) into
-// a new exchange file, replacing an existing one. Refuses the open database
-// itself; a failed export leaves no file behind.
+// a new exchange file, replacing an existing one, from a file store or a
+// server. Refuses the open database itself; a failed export leaves no file
+// behind.
 ExchangeOutcome exportTests(Database &database, const FilterState &filter, const QString &fileName);
 
 // Appends the tests of the file that the database does not hold yet; the
@@ -45,6 +47,14 @@ ExchangeOutcome importTests(Database &database, const QString &fileName);
 // The import of a real Access file once its TestsExport table has been read:
 // the same steps and outcome as importTests().
 ExchangeOutcome importAccessTable(Database &database, const AccessTable &testsExport);
+
+// The one way tests come into a store from elsewhere (an import, a
+// migration): appends the rows of `source` that the store does not hold yet,
+// a row being known when one in Tests has the same SerialNo, DeviceID,
+// DateTime and AlcoholContent; the store gives the new rows their Counter.
+// All or nothing; a server store takes the storing lock of each instrument
+// first. Throws DatabaseError.
+TransferCounts appendNew(Database &database, const RowSource &source);
 
 // A new, empty SQLite file that the export statement fills. Throws
 // DatabaseError when it cannot be created.

@@ -3,14 +3,28 @@
 #include "database/JetLiteral.h"
 #include "database/TestsTable.h"
 
-QString exportStatement(const QString &fileName, const FilterState &filter)
+namespace {
+
+QString withFilter(QString statement, const FilterState &filter)
 {
-    QString statement = QStringLiteral("Select Tests.* INTO ") + exchangeTableName + QStringLiteral(" IN ") + jet::quoted(fileName)
-                        + QStringLiteral(" From Tests");
     const QString condition = filterCondition(filter);
     if (!condition.isEmpty())
         statement += QStringLiteral(" where ( ") + condition + QStringLiteral(" )");
     return statement;
+}
+
+} // namespace
+
+QString exportStatement(const QString &fileName, const FilterState &filter)
+{
+    return withFilter(QStringLiteral("Select Tests.* INTO ") + exchangeTableName + QStringLiteral(" IN ")
+                          + jet::quoted(fileName) + QStringLiteral(" From Tests"),
+                      filter);
+}
+
+QString exportedRowsStatement(const FilterState &filter)
+{
+    return withFilter(QStringLiteral("Select Tests.* From Tests"), filter);
 }
 
 QString importStatement(const QString &fileName)

@@ -15,6 +15,9 @@ inline constexpr QLatin1StringView scratchTableName{"ExportTable"};
 // Select Tests.* INTO TestsExport IN '<file>' From Tests [where ( <filter> )]
 // No SerialNo test and no ORDER BY: tests numbered 0 are exported too.
 QString exportStatement(const QString &fileName, const FilterState &filter);
+// Select Tests.* From Tests [where ( <filter> )]: the rows an export copies,
+// for a store whose statements cannot name another file.
+QString exportedRowsStatement(const FilterState &filter);
 // SELECT * INTO ExportTable FROM TestsExport IN '<file>'
 QString importStatement(const QString &fileName);
 // Appends the rows of ExportTable that Tests does not hold yet, matched on

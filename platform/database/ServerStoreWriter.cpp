@@ -26,9 +26,6 @@ QAtomicInt storings;
 const char *const storedInRange
     = "SELECT SerialNo, DateTime FROM Tests WHERE DeviceID=$1 AND SerialNo BETWEEN $2 AND $3";
 
-// Keyed by the number as the caseless column compares it (letter case folded).
-const char *const instrumentLock = "SELECT pg_advisory_xact_lock(hashtext(lower($1::text)))";
-
 class ServerWriter final : public StoreWriter {
 public:
     ServerWriter(const QSqlDatabase &connection, const QString &deviceId)
@@ -74,9 +71,11 @@ private:
 
     void begin() override
     {
+        static const QByteArray instrumentLock
+            = ("SELECT pg_advisory_xact_lock(" + instrumentLockKey(QStringLiteral("$1")) + ')').toUtf8();
         run("BEGIN");
         const char *values[] = {device_.constData()};
-        const ServerResult result(PQexecParams(conn_, instrumentLock, 1, nullptr, values, nullptr, nullptr, 0));
+        const ServerResult result(PQexecParams(conn_, instrumentLock.constData(), 1, nullptr, values, nullptr, nullptr, 0));
         if (!result.ok())
             fail();
     }
@@ -130,6 +129,14 @@ private:
 };
 
 } // namespace
+
+QString instrumentLockKey(const QString &instrument)
+{
+    // The number with its letter case folded, as the caseless column
+    // compares it, under the database's own collation whatever collation
+    // the expression comes with, so every caller folds alike.
+    return QStringLiteral("hashtext(lower((%1)::text COLLATE \"default\"))").arg(instrument);
+}
 
 std::unique_ptr<StoreWriter> serverWriter(Database &database, const QString &deviceId)
 {

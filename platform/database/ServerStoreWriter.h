@@ -17,6 +17,11 @@ namespace teststore {
 // side.
 std::unique_ptr<StoreWriter> serverWriter(Database &database, const QString &deviceId);
 
+// The key of the lock that storing takes on an instrument, for an SQL
+// expression giving the instrument number: whatever else appends tests on a
+// server takes the same one.
+QString instrumentLockKey(const QString &instrument);
+
 // Throws DatabaseError when the server would not take new tests now.
 void checkServerWritable(Database &database);
 

@@ -3,6 +3,7 @@
 #include "database/AccessTestsExport.h"
 #include "database/DatabaseError.h"
 #include "database/SqliteHandle.h"
+#include "database/SqliteRows.h"
 
 #include <QFile>
 
@@ -73,28 +74,64 @@ int setFlag(sqlite3 *db, int flag, int value)
 
 namespace untrusted {
 
+namespace {
+
+// A read-only connection to a stranger's file under the protections of a
+// Guard, its TestsExport checked.
+class CheckedFile {
+public:
+    CheckedFile(const QString &path, std::chrono::milliseconds budget)
+        : connection_(path)
+        , deadline_(budget)
+    {
+        sqlite3 *db = connection_.handle();
+        setFlag(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0);
+        setFlag(db, SQLITE_DBCONFIG_DEFENSIVE, 1);
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
+        sqlite3_progress_handler(db, StepsPerCheck, pastDeadline, &deadline_);
+
+        const QStringList kinds = firstColumn(
+            db, "SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = 'TestsExport' COLLATE NOCASE",
+            path);
+        if (kinds.isEmpty())
+            throw DatabaseError(Kind::NoExportTable, {.path = path});
+        if (kinds != QStringList{QStringLiteral("table")})
+            throw DatabaseError(Kind::ExportNotATable, {.path = path});
+        // Generated and hidden columns would compute what the file's author chose.
+        const QStringList columns
+            = firstColumn(db, "SELECT name FROM pragma_table_xinfo('TestsExport') WHERE hidden = 0", path);
+        for (const QString &needed : importedColumns()) {
+            if (!columns.contains(needed, Qt::CaseInsensitive))
+                throw DatabaseError(Kind::ExportColumnMissing, {.path = path, .name = needed});
+        }
+    }
+    sqlite3 *handle() const { return connection_.handle(); }
+
+private:
+    Connection connection_;
+    QDeadlineTimer deadline_;
+};
+
+} // namespace
+
 void checkExchangeFile(const QString &path, std::chrono::milliseconds budget)
 {
-    const Connection connection(path);
-    sqlite3 *db = connection.handle();
-    setFlag(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0);
-    setFlag(db, SQLITE_DBCONFIG_DEFENSIVE, 1);
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
-    QDeadlineTimer deadline(budget);
-    sqlite3_progress_handler(db, StepsPerCheck, pastDeadline, &deadline);
+    const CheckedFile file(path, budget);
+}
 
-    const QStringList kinds = firstColumn(
-        db, "SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = 'TestsExport' COLLATE NOCASE", path);
-    if (kinds.isEmpty())
-        throw DatabaseError(Kind::NoExportTable, {.path = path});
-    if (kinds != QStringList{QStringLiteral("table")})
-        throw DatabaseError(Kind::ExportNotATable, {.path = path});
-    // Generated and hidden columns would compute what the file's author chose.
-    const QStringList columns
-        = firstColumn(db, "SELECT name FROM pragma_table_xinfo('TestsExport') WHERE hidden = 0", path);
-    for (const QString &needed : importedColumns()) {
-        if (!columns.contains(needed, Qt::CaseInsensitive))
-            throw DatabaseError(Kind::ExportColumnMissing, {.path = path, .name = needed});
+void readExchangeRows(const QString &path, const RowSink &sink, std::chrono::milliseconds budget)
+{
+    const CheckedFile file(path, budget);
+    // The sending workplace's Counter means nothing here, and a file need
+    // not have one.
+    const QString select = QStringLiteral("SELECT NULL, %1 FROM TestsExport")
+                               .arg(teststable::nameList(teststable::carriedColumns()));
+    try {
+        sqliterows::read(file.handle(), select, sink);
+    } catch (const DatabaseError &error) {
+        if (error.kind() != Kind::StatementFailed)
+            throw;
+        throw DatabaseError(Kind::ImportUnfit, {.path = path, .detail = error.detail()});
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/TestRowStream.h"
+
 #include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QString>
@@ -23,6 +25,11 @@ inline constexpr std::chrono::milliseconds DefaultBudget = 120s;
 // TestsExport is an ordinary table holding the six data columns of Tests.
 // Throws DatabaseError otherwise, or when the file is no readable database.
 void checkExchangeFile(const QString &path, std::chrono::milliseconds budget = DefaultBudget);
+
+// The same checks, then every row of TestsExport to `sink` under the
+// protections of a Guard, the file read-only; Counter comes as a null.
+// Throws DatabaseError.
+void readExchangeRows(const QString &path, const RowSink &sink, std::chrono::milliseconds budget = DefaultBudget);
 
 // While it lives, the connection does not trust the schemas of the files it
 // reads (no functions with side effects from views or triggers, defensive

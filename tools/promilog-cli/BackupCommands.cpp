@@ -38,7 +38,7 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-// Parses [--db FILE] and between `fewest` and `most` further arguments.
+// Parses [--db FILE|URI] and between `fewest` and `most` further arguments.
 bool parse(QCommandLineParser &parser, const DatabaseOption &db, const char *command, const QStringList &args,
            int fewest, int most)
 {
@@ -55,7 +55,7 @@ int backupCommand(const QStringList &args)
     QCommandLineParser parser;
     const DatabaseOption dbOption;
     if (!parse(parser, dbOption, "backup", args, 0, 1))
-        return badArguments(parser, QStringLiteral("Использование: promilog-cli backup [--db FILE] [OUT]\n"));
+        return badArguments(parser, QStringLiteral("Использование: promilog-cli backup [--db FILE|URI] [OUT]\n"));
     const QString db = dbOption.text(parser);
     try {
         Database database(db);
@@ -96,7 +96,7 @@ int restoreCommand(const QStringList &args)
     QCommandLineParser parser;
     const DatabaseOption dbOption;
     if (!parse(parser, dbOption, "restore", args, 1, 1))
-        return badArguments(parser, QStringLiteral("Использование: promilog-cli restore [--db FILE] BACKUP\n"));
+        return badArguments(parser, QStringLiteral("Использование: promilog-cli restore [--db FILE|URI] BACKUP\n"));
     const QString db = dbOption.text(parser);
     const QString copy = parser.positionalArguments().constFirst();
     try {

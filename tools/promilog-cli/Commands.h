@@ -13,3 +13,4 @@ int importCommand(const QStringList &args);
 int backupCommand(const QStringList &args);
 int restoreCommand(const QStringList &args);
 int statsCommand(const QStringList &args);
+int migrateCommand(const QStringList &args);

@@ -14,5 +14,5 @@ public:
     QString text(const QCommandLineParser &parser) const;
 
 private:
-    QCommandLineOption option_{QStringLiteral("db"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption option_{QStringLiteral("db"), QString(), QStringLiteral("FILE|URI")};
 };

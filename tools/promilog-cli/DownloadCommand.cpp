@@ -111,11 +111,11 @@ int downloadCommand(const QStringList &args)
     QCommandLineParser parser;
     const QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("PORT"));
     const QCommandLineOption countOption(QStringLiteral("count"), QString(), QStringLiteral("N"));
-    const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption dbOption(QStringLiteral("db"), QString(), QStringLiteral("FILE|URI"));
     const QCommandLineOption logOption(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
     parser.addOptions({portOption, countOption, dbOption, logOption});
     const QString usage
-        = QStringLiteral("Использование: promilog-cli download --port PORT [--count N] [--db FILE] [--log FILE]\n");
+        = QStringLiteral("Использование: promilog-cli download --port PORT [--count N] [--db FILE|URI] [--log FILE]\n");
     if (!parser.parse(QStringList{QStringLiteral("download")} + args) || !parser.positionalArguments().isEmpty()
         || !parser.isSet(portOption)) {
         return badArguments(parser, usage);

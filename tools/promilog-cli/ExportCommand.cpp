@@ -22,7 +22,7 @@ int exportCommand(const QStringList &args)
     const FilterOptions filterOptions;
     filterOptions.addTo(parser);
     const QString usage = QStringLiteral(
-        "Использование: promilog-cli export [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT\n");
+        "Использование: promilog-cli export [--db FILE|URI] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT\n");
     if (!parser.parse(QStringList{QStringLiteral("export")} + args) || parser.positionalArguments().size() != 1) {
         return badArguments(parser, usage);
     }

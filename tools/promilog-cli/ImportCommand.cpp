@@ -17,7 +17,7 @@ int importCommand(const QStringList &args)
     const DatabaseOption dbOption;
     dbOption.addTo(parser);
     if (!parser.parse(QStringList{QStringLiteral("import")} + args) || parser.positionalArguments().size() != 1) {
-        return badArguments(parser, QStringLiteral("Использование: promilog-cli import [--db FILE] IN\n"));
+        return badArguments(parser, QStringLiteral("Использование: promilog-cli import [--db FILE|URI] IN\n"));
     }
     try {
         Database database(dbOption.text(parser));

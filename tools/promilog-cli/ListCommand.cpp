@@ -24,7 +24,7 @@ int listCommand(const QStringList &args)
     const FilterOptions filterOptions;
     filterOptions.addTo(parser);
     const QString usage
-        = QStringLiteral("Использование: promilog-cli list [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]\n");
+        = QStringLiteral("Использование: promilog-cli list [--db FILE|URI] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]\n");
     if (!parser.parse(QStringList{QStringLiteral("list")} + args) || !parser.positionalArguments().isEmpty()) {
         return badArguments(parser, usage);
     }

@@ -20,7 +20,7 @@
 namespace {
 
 const QString Usage = QStringLiteral(
-    "Использование: promilog-cli print [--db FILE] [--template FILE] [--device ID] "
+    "Использование: promilog-cli print [--db FILE|URI] [--template FILE] [--device ID] "
     "[--from YYYY-MM-DD --to YYYY-MM-DD] (--pdf OUT | --xlsx OUT)\n");
 
 } // namespace

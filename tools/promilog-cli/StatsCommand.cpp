@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString Usage = QStringLiteral("Использование: promilog-cli stats [--db FILE] [--device ID] "
+const QString Usage = QStringLiteral("Использование: promilog-cli stats [--db FILE|URI] [--device ID] "
                                      "[--from YYYY-MM-DD --to YYYY-MM-DD] [--json]\n");
 
 // Columns padded to their widest cell, two blanks apart. A check older than

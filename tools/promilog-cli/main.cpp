@@ -16,14 +16,15 @@ struct Command {
 // Each command is one line here and one function in Commands.h.
 const Command commands[] = {
     {"create-db", "create-db FILE|URI", createDbCommand},
-    {"download", "download --port PORT [--count N] [--db FILE] [--log FILE]", downloadCommand},
-    {"list", "list [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]", listCommand},
-    {"export", "export [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT", exportCommand},
-    {"import", "import [--db FILE] IN", importCommand},
-    {"backup", "backup [--db FILE] [OUT]", backupCommand},
-    {"restore", "restore [--db FILE] BACKUP", restoreCommand},
-    {"print", "print [--db FILE] [--template FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] (--pdf OUT | --xlsx OUT)", printCommand},
-    {"stats", "stats [--db FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] [--json]", statsCommand},
+    {"download", "download --port PORT [--count N] [--db FILE|URI] [--log FILE]", downloadCommand},
+    {"list", "list [--db FILE|URI] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD]", listCommand},
+    {"export", "export [--db FILE|URI] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] OUT", exportCommand},
+    {"import", "import [--db FILE|URI] IN", importCommand},
+    {"backup", "backup [--db FILE|URI] [OUT]", backupCommand},
+    {"restore", "restore [--db FILE|URI] BACKUP", restoreCommand},
+    {"print", "print [--db FILE|URI] [--template FILE] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] (--pdf OUT | --xlsx OUT)", printCommand},
+    {"stats", "stats [--db FILE|URI] [--device ID] [--from YYYY-MM-DD --to YYYY-MM-DD] [--json]", statsCommand},
+    {"migrate", "migrate FROM TO", migrateCommand},
 };
 
 void writeUsage(QTextStream &out)
