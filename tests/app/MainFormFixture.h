@@ -37,7 +37,7 @@ public:
     {
         if (!form) {
             session.reset();
-            session = std::make_unique<workplace::Session>(databasePath());
+            session = std::make_unique<workplace::Session>(store.isEmpty() ? databasePath() : store);
             MainFormOptions options;
             options.templatePath = dir.filePath(QStringLiteral("report.fr3"));
             const QString ini = settingsPath();
@@ -61,6 +61,8 @@ public:
     }
 
     QTemporaryDir dir;
+    // A server's URI to open instead of the file.
+    QString store;
     QDate today = QDate(2024, 3, 1);
     // The window goes before its session.
     std::unique_ptr<workplace::Session> session;
