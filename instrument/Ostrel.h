@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrument/Frames.h"
 #include "instrument/LinkFailure.h"
 #include "instrument/OstrelRecord.h"
 #include "instrument/Progress.h"
@@ -38,6 +39,7 @@ public:
     void SendBytes(const quint8 *data, quint8 count);
     bool ReadByte(quint16 address, quint8 &value);
     bool SendWriteCommand(quint8 first, quint8 second);
+    // The pause after the request's last byte runs in ReadRecord's wait.
     void RequestRecord(quint16 index);
     bool ReadRecord(quint16 index);
     void DecodeRecord(const quint8 *reply);
@@ -59,6 +61,8 @@ public:
     instrument::LinkFailure Failure;
 
 private:
+    void sendRequest(const instrument::Frame &frame);
+    bool awaitReply(quint8 length);
     bool valueExchange(quint8 command, quint8 first, quint8 second, quint8 *reply, quint8 &value);
     bool readWord(quint16 highAddress, quint16 lowAddress, quint32 &word);
     bool connectSequence();
@@ -67,4 +71,5 @@ private:
 
     std::unique_ptr<serial::Pump> ownPump_;
     serial::Pump *pump_;
+    quint32 requestSent_ = 0;
 };

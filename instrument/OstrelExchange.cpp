@@ -52,11 +52,30 @@ void Ostrel::SendBytes(const quint8 *data, quint8 count)
     }
 }
 
+// A request's last byte is followed by its pause inside the wait for the
+// reply, which lasts longer anyway: one wake-up less for every test
+// downloaded. The line sees the same timing, and the reply keeps its full
+// time-out counted from the end of that pause.
+void Ostrel::sendRequest(const instrument::Frame &frame)
+{
+    SendBytes(frame.data(), instrument::FrameLength - 1);
+    ComPort->TransmitChar(frame[instrument::FrameLength - 1]);
+    requestSent_ = pump_->ticks();
+}
+
+bool Ostrel::awaitReply(quint8 length)
+{
+    const bool replied = WaitForInput(length, true, ReplyTimeoutMs + 1);
+    const quint32 paused = pump_->ticks() - requestSent_;
+    if (paused < 1)
+        Delay(1 - paused);
+    return replied;
+}
+
 bool Ostrel::valueExchange(quint8 command, quint8 first, quint8 second, quint8 *reply, quint8 &value)
 {
-    const instrument::Frame frame = instrument::buildFrame(Command(command), first, second);
-    SendBytes(frame.data(), instrument::FrameLength);
-    if (!WaitForInput(instrument::ValueReplyLength, true, ReplyTimeoutMs))
+    sendRequest(instrument::buildFrame(Command(command), first, second));
+    if (!awaitReply(instrument::ValueReplyLength))
         return false;
     ComPort->Read(reinterpret_cast<char *>(reply), instrument::ValueReplyLength);
     if (!IsChecksumValid(reply, instrument::ValueReplyLength)) {
@@ -86,14 +105,13 @@ bool Ostrel::SendWriteCommand(quint8 first, quint8 second)
 
 void Ostrel::RequestRecord(quint16 index)
 {
-    const instrument::Frame frame = instrument::buildFrame(Command::Record, quint8(index & 0xFF), quint8(index >> 8));
-    SendBytes(frame.data(), instrument::FrameLength);
+    sendRequest(instrument::buildFrame(Command::Record, quint8(index & 0xFF), quint8(index >> 8)));
 }
 
 bool Ostrel::ReadRecord(quint16 index)
 {
     RequestRecord(index);
-    if (!WaitForInput(instrument::RecordReplyLength, true, ReplyTimeoutMs))
+    if (!awaitReply(instrument::RecordReplyLength))
         return false;
     std::array<quint8, instrument::RecordReplyLength> reply{};
     ComPort->Read(reinterpret_cast<char *>(reply.data()), instrument::RecordReplyLength);

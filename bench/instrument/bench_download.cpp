@@ -11,6 +11,8 @@
 
 #include <ctime>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr double ByteSeconds = 10.0 / 9600.0;
@@ -57,11 +59,20 @@ double cpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// How often the process went to sleep waiting: each costs a switch of task.
+long sleeps()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
 struct Run {
     bool ok = false;
     int records = 0;
     double wall = 0;
     double cpu = 0;
+    long sleeps = 0;
     qint64 sent = 0;
     qint64 received = 0;
     double wire() const { return double(sent + received) * ByteSeconds + double(sent) * PauseAfterSentByte + OpeningPause; }
@@ -85,6 +96,7 @@ Run download(int records, bool byteTiming)
     Ostrel instrument;
     QElapsedTimer wall;
     const double cpuStart = cpuSeconds();
+    const long sleepsStart = sleeps();
     wall.start();
     run.ok = instrument.Connect(&port) && instrument.ReadIdentity() && instrument.ReadPointers()
              && instrument.ReadRecords(quint32(records), nullptr, nullptr);
@@ -92,6 +104,7 @@ Run download(int records, bool byteTiming)
     instrument.Disconnect();
     run.wall = double(wall.nsecsElapsed()) / 1e9;
     run.cpu = cpuSeconds() - cpuStart;
+    run.sleeps = sleeps() - sleepsStart;
     run.sent = port.sent;
     run.received = port.received;
     sim.terminate();
@@ -122,7 +135,8 @@ int main(int argc, char **argv)
         << "wall time:                " << QString::number(timed.wall, 'f', 3) << " s\n"
         << "wall / wire:              " << QString::number(timed.wall / timed.wire(), 'f', 3) << "  (target <= 1.10)\n"
         << "process CPU time:         " << QString::number(timed.cpu, 'f', 3) << " s\n"
-        << "CPU / wall:               " << QString::number(timed.cpu / timed.wall, 'f', 4) << "  (target <= 0.01)\n";
+        << "CPU / wall:               " << QString::number(timed.cpu / timed.wall, 'f', 4) << "  (target <= 0.01)\n"
+        << "sleeps per record:        " << QString::number(double(timed.sleeps) / records, 'f', 2) << '\n';
 
     const Run fast = download(records, false);
     if (!fast.ok || fast.records != records) {

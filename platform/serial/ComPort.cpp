@@ -68,7 +68,12 @@ ComPort::ComPort(QObject *parent) : Port(parent)
     connect(&port_, &QSerialPort::errorOccurred, this, &ComPort::onError);
     lineTime_.setSingleShot(true);
     lineTime_.setTimerType(Qt::PreciseTimer);
-    connect(&lineTime_, &QTimer::timeout, this, [this] { setReadNotifications(true); });
+    connect(&lineTime_, &QTimer::timeout, this, [this] {
+        // The wake count is a size of the driver's queue, which holds what
+        // has come since: a reply already whole there needs none.
+        const int missing = expected_ - int(port_.bytesAvailable());
+        watchLine(queuedCount() >= missing ? 0 : missing);
+    });
 }
 
 ComPort::~ComPort()
@@ -124,6 +129,7 @@ void ComPort::Open()
     port_.setRequestToSend(false);
     port_.clearError();
     failure_.clear();
+    wakeCount_ = -1;
 }
 
 PortError ComPort::openError(const QString &device) const
@@ -234,20 +240,39 @@ void ComPort::expectInput(int count)
     if (!port_.isOpen())
         return;
     lineTime_.stop();
+    expected_ = count;
     const int missing = count > 0 ? count - int(port_.bytesAvailable()) : 0;
-    setWakeCount(missing);
     // The missing bytes cannot all be there before the line has carried
-    // them (a start bit, eight data bits and a stop bit each): until then
-    // the port is not watched at all, so that a reply coming in at the
-    // line's pace costs no wake-up per byte. A line that fails meanwhile is
-    // noticed when the time is up.
-    const qint64 lineMs = missing > 0 ? qint64(missing) * 10 * 1000 / qMax(baud_, 1) : 0;
+    // them (a start bit, eight data bits and a stop bit each), nor before
+    // the request's last byte, just written, has left: until then the port
+    // is not watched at all, so that a reply coming in at the line's pace
+    // costs no wake-up per byte. Rounded up, as waking a moment early costs
+    // a second wake-up. A line that fails meanwhile is noticed when the
+    // time is up.
+    const qint64 bitRate = qMax(baud_, 1);
+    const qint64 lineMs = missing > 0 ? ((qint64(missing) + 1) * 10 * 1000 + bitRate - 1) / bitRate : 0;
     if (lineMs > 1) {
         setReadNotifications(false);
         lineTime_.start(int(qMin<qint64>(lineMs, 60000)));
     } else {
-        setReadNotifications(true);
+        watchLine(missing);
     }
+}
+
+void ComPort::watchLine(int missing)
+{
+    setWakeCount(missing);
+    setReadNotifications(true);
+}
+
+int ComPort::queuedCount() const
+{
+    int pending = 0;
+#ifdef Q_OS_UNIX
+    if (::ioctl(port_.handle(), FIONREAD, &pending) != 0)
+        pending = 0;
+#endif
+    return pending;
 }
 
 void ComPort::setReadNotifications(bool enabled)
@@ -268,12 +293,15 @@ void ComPort::setWakeCount(int count)
     // VMIN bytes are queued, while reads stay non-blocking whatever VMIN
     // says. Outside a wait VMIN goes back to 0, or the readiness test in
     // InputCount() would miss a short reply.
-    const auto least = cc_t(std::clamp(count, 0, 255));
-    termios settings {};
-    if (::tcgetattr(port_.handle(), &settings) != 0 || settings.c_cc[VMIN] == least)
+    const int least = std::clamp(count, 0, 255);
+    if (least == wakeCount_)
         return;
-    settings.c_cc[VMIN] = least;
-    ::tcsetattr(port_.handle(), TCSANOW, &settings);
+    termios settings {};
+    if (::tcgetattr(port_.handle(), &settings) != 0)
+        return;
+    settings.c_cc[VMIN] = cc_t(least);
+    if (::tcsetattr(port_.handle(), TCSANOW, &settings) == 0)
+        wakeCount_ = least;
 #else
     Q_UNUSED(count)
 #endif

@@ -38,7 +38,11 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void onReadyRead();
     void setReadNotifications(bool enabled);
+    // Wakes the waiter once `missing` more bytes are queued.
+    void watchLine(int missing);
     void setWakeCount(int count);
+    // Bytes in the driver's queue, not yet in the port's buffer.
+    int queuedCount() const;
     void throwIfFailed() const;
     PortError openError(const QString &device) const;
 
@@ -48,6 +52,8 @@ private:
     QString failure_;
     bool inReadyRead_ = false;
     QTimer lineTime_; // while it runs the expected bytes are still on the wire
+    int expected_ = 0; // the bytes the current wait is for
+    int wakeCount_ = -1; // the line's VMIN as last set; -1 when not known
 };
 
 } // namespace serial

@@ -116,6 +116,36 @@ private slots:
         QCOMPARE(port.sent.size(), 5);
         QCOMPARE(port.sent[2].byte, quint8(205));
     }
+
+    // A request's last pause runs inside the wait for its reply: the line
+    // must still see every byte at least 1 ms after the one before, and the
+    // reply keep its 1000 ms counted from the end of that pause.
+    void replyWaitHoldsTheLastPause_data()
+    {
+        QTest::addColumn<quint32>("arrives");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<quint32>("nextSent");
+        // The request's bytes go at ticks 0 to 4; its pause ends at 5.
+        QTest::newRow("reply with the last byte") << 4u << true << 5u;
+        QTest::newRow("reply at the line's pace") << 9u << true << 9u;
+        QTest::newRow("at the time-out") << 1005u << true << 1005u;
+        QTest::newRow("past the time-out") << 1006u << false << 1005u;
+    }
+    void replyWaitHoldsTheLastPause()
+    {
+        QFETCH(quint32, arrives);
+        FakePort port;
+        FakePump pump(port);
+        Ostrel driver(&pump, QStringLiteral(","));
+        driver.ComPort = &port;
+        port.scheduled.insert(arrives, QByteArray::fromHex("52CDB885"));
+        quint8 value = 0;
+        QTEST(driver.ReadByte(205, value), "ok");
+        driver.SendWriteCommand(1, 2);
+        QCOMPARE(port.sent.size(), 10);
+        QCOMPARE(port.sent[4].tick, 4u);
+        QTEST(port.sent[5].tick, "nextSent");
+    }
 };
 
 PROMILOG_TEST_MAIN(TestWaits)
