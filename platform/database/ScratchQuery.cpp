@@ -69,7 +69,7 @@ struct Outcome {
 Outcome run(Database &database, const QString &jetStatement,
             const std::function<void(const QSqlQuery &)> &row = {})
 {
-    const jet::Translation translation = jet::translate(jetStatement);
+    const jet::Translation translation = jet::translate(jetStatement, database.dialect());
     database.open();
     QSqlDatabase db = database.connection();
     Attachments attachments(db, translation.attachments);

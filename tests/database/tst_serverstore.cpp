@@ -3,6 +3,7 @@
 #include "database/ListQuery.h"
 #include "database/ListReader.h"
 #include "database/ListStatement.h"
+#include "database/ScratchQuery.h"
 #include "database/StoreLocation.h"
 #include "database/TestStore.h"
 #include "workplace/DatabaseWording.h"
@@ -41,6 +42,8 @@ private slots:
     void twoProcessesStoreOneInstrument();
     void serverStoppedWhileStoring();
     void listOrdersFindsAndDeletes();
+    void scratchStatementsSpeakTheServersSql_data();
+    void scratchStatementsSpeakTheServersSql();
 
 private:
     // A new database with table Tests; its URI.
@@ -411,6 +414,40 @@ void TestServerStore::listOrdersFindsAndDeletes()
     list.deleteRows({list.bookmark(0), counter});
     QCOMPARE(listed(), (QStringList{"b-1/1", "A-2/5"}));
     QCOMPARE(count(uri), 3);
+}
+
+// One-off statements (the statistics, the instrument list, deletions) are
+// written in the Jet dialect like the list's and must reach the server in
+// its own SQL.
+void TestServerStore::scratchStatementsSpeakTheServersSql_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("bracketed names") << QStringLiteral("SELECT [DeviceID] FROM [Tests] WHERE [SerialNo] = 2")
+                                     << QStringList{"b-1"};
+    QTest::newRow("LIKE ignores letter case")
+        << QStringLiteral("SELECT SerialNo FROM Tests WHERE TestMode LIKE 'manual%'") << QStringList{"1"};
+    QTest::newRow("TOP") << QStringLiteral("SELECT TOP 1 SerialNo FROM Tests ORDER BY SerialNo DESC")
+                         << QStringList{"2"};
+    QTest::newRow("date literal") << QStringLiteral("SELECT SerialNo FROM Tests WHERE DateTime < #05/13/2016#")
+                                  << QStringList{"2"};
+}
+
+void TestServerStore::scratchStatementsSpeakTheServersSql()
+{
+    QFETCH(QString, statement);
+    static const QString uri = freshStore();
+    Database database(uri);
+    if (count(uri) == 0)
+        teststore::store(database, QStringLiteral("b-1"),
+                         {test(2, QStringLiteral("2016-05-12 10:00:00")),
+                          row(QString(), 1, QStringLiteral("2016-05-14 10:00:00"), 0, QStringLiteral("0.000"),
+                              QStringLiteral("Manual"))});
+    ScratchQuery query(database);
+    QStringList rows;
+    for (const QSqlRecord &record : query.open(statement))
+        rows << record.value(0).toString();
+    QTEST(rows, "rows");
 }
 
 PROMILOG_TEST_MAIN(TestServerStore)
