@@ -77,6 +77,10 @@ void TMainForm::MakeDailyCopy()
 
 void TMainForm::MakeAutomaticCopy(backup::CopyKind kind)
 {
+    // Copies are files beside a file store; a server store is backed up on
+    // the server, by its own means.
+    if (session_.database().location().isServer())
+        return;
     try {
         session_.openDatabase();
         BackupProgress progress(this, QStringLiteral("Резервное копирование базы данных…"));

@@ -1,4 +1,5 @@
 #include "MainFormFixture.h"
+#include "app/StatusPanels.h"
 #include "PostgresServer.h"
 #include "TestSupport.h"
 
@@ -57,6 +58,8 @@ void TestExchangeWindowServer::exportAndImportFromTheWindow()
     QCOMPARE(recorder.messages().value(0).text, QStringLiteral("Импортировано 2 записей. Из них новых 1."));
     QVERIFY(main.DeviceComboBox->findText(QStringLiteral("555-A391")) > 0);
     QCOMPARE(main.session().list().recordCount(), 3);
+    // Copies are files beside a file store; a server keeps its own.
+    QCOMPARE(main.InfoStatusBar->notice(), QString());
     main.close();
 }
 
