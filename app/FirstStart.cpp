@@ -14,7 +14,7 @@ QString createDatabaseOnFirstStart(const locations::DatabaseFile &file)
         return {};
     const QString folder = QFileInfo(file.path).absolutePath();
     if (!QDir().mkpath(folder))
-        throw DatabaseError(QStringLiteral("Не удалось создать папку %1 для базы данных").arg(QDir::toNativeSeparators(folder)));
+        throw DatabaseError(DatabaseError::Kind::DatabaseFolderUncreated, {.path = folder});
     Database::create(file.path);
     return QStringLiteral("Создана новая база данных %1").arg(QDir::toNativeSeparators(file.path));
 }

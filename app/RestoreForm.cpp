@@ -3,6 +3,7 @@
 #include "clock/WallClock.h"
 
 #include "backup/CopyCheck.h"
+#include "workplace/DatabaseWording.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -167,7 +168,7 @@ void TRestoreForm::readNextSummary()
     const backup::CopySummary summary = backup::summariseCopy(copies_[row].path);
     CopiesTable->item(int(row), TestsColumn)->setText(summary.usable() ? QString::number(summary.tests) : QStringLiteral("—"));
     CopiesTable->item(int(row), InstrumentsColumn)
-        ->setText(summary.usable() ? summary.instruments.join(QStringLiteral(", ")) : summary.refusal);
+        ->setText(summary.usable() ? summary.instruments.join(QStringLiteral(", ")) : workplace::copyReason(summary.refusal));
     scheduleSummary();
 }
 

@@ -111,11 +111,57 @@ QString unfitReason(const DatabaseError &error)
 
 } // namespace
 
+QString copyReason(const DatabaseError::Facts &facts)
+{
+    using CopyFault = DatabaseError::CopyFault;
+    switch (facts.copyFault) {
+    case CopyFault::Missing:
+        return QStringLiteral("файл не найден");
+    case CopyFault::Unreadable:
+        return QStringLiteral("файл не читается (%1)").arg(facts.detail);
+    case CopyFault::Empty:
+        return QStringLiteral("файл пуст");
+    case CopyFault::NotSqlite:
+        return QStringLiteral("файл не является базой данных или зашифрован");
+    case CopyFault::Truncated:
+        return QStringLiteral("файл обрезан: %1 байт из %2").arg(facts.found).arg(facts.expected);
+    case CopyFault::Unopened:
+        return QStringLiteral("файл не открывается (%1)").arg(facts.detail);
+    case CopyFault::Unrecognised:
+        return QStringLiteral("файл повреждён или не является базой данных (%1)").arg(facts.detail);
+    case CopyFault::Newer:
+        return QStringLiteral("копия сделана более новой версией программы");
+    case CopyFault::Damaged:
+        return QStringLiteral("файл повреждён (%1)").arg(facts.detail);
+    case CopyFault::NoTestsTable:
+        return QStringLiteral("в файле нет таблицы Tests с нужными полями");
+    case CopyFault::IsTheDatabase:
+        return QStringLiteral("это сама база данных");
+    case CopyFault::FolderMissing:
+        return QStringLiteral("папка %1 не найдена").arg(shown(facts.name));
+    case CopyFault::DiskFull:
+        return QStringLiteral("на диске нет места");
+    case CopyFault::NotWritable:
+        return QStringLiteral("файл нельзя создать или записать");
+    case CopyFault::Refused:
+        return facts.detail;
+    case CopyFault::CountMismatch:
+        return QStringLiteral("в копии %1 тестов вместо %2").arg(facts.found).arg(facts.expected);
+    case CopyFault::HeldByOther:
+        return QStringLiteral("база данных занята другой программой");
+    case CopyFault::NotSetAside:
+        return QStringLiteral("не удалось сохранить прежнюю базу данных в %1").arg(shown(facts.name));
+    case CopyFault::NotPrepared:
+        return QStringLiteral("копия не подготовлена");
+    case CopyFault::None:
+        break;
+    }
+    return {};
+}
+
 QString message(const DatabaseError &error)
 {
     switch (error.kind()) {
-    case Kind::Worded:
-        return error.detail();
     case Kind::NotOpen:
         return QStringLiteral("База данных не открыта");
     case Kind::ListNotOpen:
@@ -162,6 +208,19 @@ QString message(const DatabaseError &error)
         return QStringLiteral("Файл %1 уже существует").arg(shown(error.path()));
     case Kind::CreateFailed:
         return QStringLiteral("Не удалось создать базу данных %1: %2").arg(shown(error.path()), error.detail());
+    case Kind::BackupFolderMissing:
+        return QStringLiteral("Папка резервных копий %1 не найдена").arg(shown(error.path()));
+    case Kind::BackupFolderUnwritable:
+        return QStringLiteral("В папку резервных копий %1 нельзя записать").arg(shown(error.path()));
+    case Kind::CopyNotWritten:
+        return QStringLiteral("Резервная копия %1 не записана: %2").arg(shown(error.path()), copyReason(error.facts()));
+    case Kind::CopyFailedCheck:
+        return QStringLiteral("Резервная копия %1 не записана: копия не прошла проверку: %2")
+            .arg(shown(error.path()), copyReason(error.facts()));
+    case Kind::RestoreRefused:
+        return QStringLiteral("Восстановление из копии %1 невозможно: %2").arg(shown(error.path()), copyReason(error.facts()));
+    case Kind::DatabaseFolderUncreated:
+        return QStringLiteral("Не удалось создать папку %1 для базы данных").arg(shown(error.path()));
     case Kind::NamedFileMissing:
         return QStringLiteral("Файл %1 не найден").arg(shown(error.path()));
     case Kind::NamedFileUnopened:

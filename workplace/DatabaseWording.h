@@ -11,6 +11,11 @@ namespace workplace {
 
 QString message(const DatabaseError &error);
 
+// Why a copy of the database is refused, not written or not restored from:
+// the reason the messages about copies end with, and what the list of
+// copies shows for one that cannot be restored.
+QString copyReason(const DatabaseError::Facts &facts);
+
 // "Экспортировано N записей.", "Импортировано N записей. Из них новых M.",
 // or what went wrong.
 QString message(const ExchangeOutcome &outcome);

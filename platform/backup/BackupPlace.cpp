@@ -63,13 +63,12 @@ void BackupPlace::writeCounts(QSettings &settings, int dailyCopies, int operatio
 
 void BackupPlace::prepareFolder() const
 {
-    const QString shown = QDir::toNativeSeparators(folder);
     if (!QFileInfo(folder).isDir()) {
         if (chosen || !QDir().mkpath(folder))
-            throw DatabaseError(QStringLiteral("Папка резервных копий %1 не найдена").arg(shown));
+            throw DatabaseError(DatabaseError::Kind::BackupFolderMissing, {.path = folder});
     }
     if (!QFileInfo(folder).isWritable())
-        throw DatabaseError(QStringLiteral("В папку резервных копий %1 нельзя записать").arg(shown));
+        throw DatabaseError(DatabaseError::Kind::BackupFolderUnwritable, {.path = folder});
 }
 
 } // namespace backup

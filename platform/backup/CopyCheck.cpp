@@ -16,30 +16,32 @@ namespace backup {
 
 namespace {
 
+using Fault = DatabaseError::CopyFault;
+
 // What the first 100 bytes of the file say about it, or why they are wrong.
-QString headerProblem(const QString &path)
+DatabaseError::Facts headerProblem(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("файл не читается (%1)").arg(file.errorString());
+        return {.detail = file.errorString(), .copyFault = Fault::Unreadable};
     const QByteArray header = file.read(100);
     if (header.size() == 0)
-        return QStringLiteral("файл пуст");
+        return {.copyFault = Fault::Empty};
     if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
-        return QStringLiteral("файл не является базой данных или зашифрован");
+        return {.copyFault = Fault::NotSqlite};
     const auto byte = [&](int at) { return quint32(quint8(header[at])); };
     const auto word = [&](int at) { return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3); };
     quint32 pageSize = byte(16) << 8 | byte(17);
     if (pageSize == 1)
         pageSize = 65536;
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
-        return QStringLiteral("файл не является базой данных или зашифрован");
+        return {.copyFault = Fault::NotSqlite};
     // The page count is valid only when written by a version that keeps it
     // (its "valid-for" number equals the change counter).
     if (word(92) == word(24)) {
         const qint64 expected = qint64(pageSize) * word(28);
         if (file.size() < expected)
-            return QStringLiteral("файл обрезан: %1 байт из %2").arg(file.size()).arg(expected);
+            return {.copyFault = Fault::Truncated, .found = file.size(), .expected = expected};
     }
     return {};
 }
@@ -94,24 +96,24 @@ CopySummary inspect(const QString &path, bool integrityCheck)
 {
     CopySummary summary;
     if (!QFileInfo(path).isFile()) {
-        summary.refusal = QStringLiteral("файл не найден");
+        summary.refusal = {.copyFault = Fault::Missing};
         return summary;
     }
     summary.refusal = headerProblem(path);
-    if (!summary.refusal.isNull())
+    if (!summary.usable())
         return summary;
     const ReadOnlyFile file(path);
     if (!file.opened()) {
-        summary.refusal = QStringLiteral("файл не открывается (%1)").arg(file.error());
+        summary.refusal = {.detail = file.error(), .copyFault = Fault::Unopened};
         return summary;
     }
     int version = 0;
     if (!file.forEachRow("PRAGMA user_version", [&](sqlite3_stmt *s) { version = sqlite3_column_int(s, 0); })) {
-        summary.refusal = QStringLiteral("файл повреждён или не является базой данных (%1)").arg(file.error());
+        summary.refusal = {.detail = file.error(), .copyFault = Fault::Unrecognised};
         return summary;
     }
     if (version > KnownSchemaVersion) {
-        summary.refusal = QStringLiteral("копия сделана более новой версией программы");
+        summary.refusal = {.copyFault = Fault::Newer};
         return summary;
     }
     if (integrityCheck) {
@@ -119,14 +121,14 @@ CopySummary inspect(const QString &path, bool integrityCheck)
         const bool ran = file.forEachRow("PRAGMA integrity_check(5)",
                                          [&](sqlite3_stmt *s) { problems.append(text(s, 0)); });
         if (!ran || problems != QStringList{QStringLiteral("ok")}) {
-            summary.refusal = QStringLiteral("файл повреждён (%1)")
-                                  .arg(ran ? problems.join(QStringLiteral("; ")) : file.error());
+            summary.refusal = {.detail = ran ? problems.join(QStringLiteral("; ")) : file.error(),
+                               .copyFault = Fault::Damaged};
             return summary;
         }
     }
     const QByteArray readsTests = (sqliteDialect().selectAll() + QStringLiteral(" LIMIT 0")).toUtf8();
     if (!file.forEachRow(readsTests.constData(), [](sqlite3_stmt *) {})) {
-        summary.refusal = QStringLiteral("в файле нет таблицы Tests с нужными полями");
+        summary.refusal = {.copyFault = Fault::NoTestsTable};
         return summary;
     }
     const bool counted = file.forEachRow("SELECT count(*) FROM Tests",
@@ -135,7 +137,7 @@ CopySummary inspect(const QString &path, bool integrityCheck)
                                             " ORDER BY DeviceID",
                                             [&](sqlite3_stmt *s) { summary.instruments.append(text(s, 0)); });
     if (!counted)
-        summary.refusal = QStringLiteral("файл повреждён (%1)").arg(file.error());
+        summary.refusal = {.detail = file.error(), .copyFault = Fault::Damaged};
     return summary;
 }
 
@@ -162,7 +164,7 @@ CopySummary summariseCopy(const QString &path)
 
 bool looksComplete(const QString &path)
 {
-    return headerProblem(path).isNull();
+    return headerProblem(path).copyFault == Fault::None;
 }
 
 } // namespace backup

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/DatabaseError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,14 +12,14 @@ namespace backup {
 // Progress of a long step: a percentage, or -1 while the end cannot be told.
 using Progress = std::function<void(int percent)>;
 
-// What a look into a copy found. refusal is null when the copy can be
-// restored; otherwise it says why not, in words for the operator.
+// What a look into a copy found. refusal has no copyFault when the copy can
+// be restored; otherwise it says why not, with the facts to word it.
 struct CopySummary {
-    QString refusal;
+    DatabaseError::Facts refusal;
     qint64 tests = 0;
     QStringList instruments;
 
-    bool usable() const { return refusal.isNull(); }
+    bool usable() const { return refusal.copyFault == DatabaseError::CopyFault::None; }
 };
 
 // The newest layout of the test database this program knows; a copy that

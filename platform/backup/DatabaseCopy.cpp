@@ -5,7 +5,6 @@
 #include "database/DatabaseError.h"
 #include "database/SqliteHandle.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,34 +21,38 @@ namespace {
 // enough for the progress to move several times a second.
 constexpr int PagesPerStep = 2048;
 
-QString reasonOf(int code, sqlite3 *db)
+using Fault = DatabaseError::CopyFault;
+using Facts = DatabaseError::Facts;
+
+Facts reasonOf(int code, sqlite3 *db)
 {
     switch (code & 0xff) {
     case SQLITE_FULL:
-        return QStringLiteral("на диске нет места");
+        return {.copyFault = Fault::DiskFull};
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        return QStringLiteral("файл нельзя создать или записать");
+        return {.copyFault = Fault::NotWritable};
     default:
-        return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+        return {.detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)),
+                .copyFault = Fault::Refused};
     }
 }
 
-[[noreturn]] void fail(const QString &target, const QString &reason)
+[[noreturn]] void fail(const QString &target, Facts reason, DatabaseError::Kind kind = DatabaseError::Kind::CopyNotWritten)
 {
-    throw DatabaseError(QStringLiteral("Резервная копия %1 не записана: %2")
-                            .arg(QDir::toNativeSeparators(target), reason));
+    reason.path = target;
+    throw DatabaseError(kind, reason);
 }
 
-// Copies every page of `source` into a new file; returns null or the reason.
-QString backupInto(sqlite3 *source, const QString &destination, const Progress &progress)
+// Copies every page of `source` into a new file; returns no fault or the reason.
+Facts backupInto(sqlite3 *source, const QString &destination, const Progress &progress)
 {
     QFile::remove(destination);
     sqlite3 *dest = nullptr;
     const QByteArray name = QFile::encodeName(destination);
     int rc = sqlite3_open_v2(name.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    QString failure;
+    Facts failure;
     if (rc != SQLITE_OK) {
         failure = reasonOf(rc, dest);
     } else if (sqlite3_backup *copy = sqlite3_backup_init(dest, "main", source, "main")) {
@@ -75,7 +78,7 @@ QString backupInto(sqlite3 *source, const QString &destination, const Progress &
     }
     // Closing writes nothing more; an error here would be one already seen.
     sqlite3_close(dest);
-    if (!failure.isNull())
+    if (failure.copyFault != Fault::None)
         QFile::remove(destination);
     return failure;
 }
@@ -105,29 +108,33 @@ CopySummary writeCopy(Database &source, const QString &target, const Progress &p
 {
     const QString absolute = QFileInfo(target).absoluteFilePath();
     if (absolute == QFileInfo(source.path()).absoluteFilePath())
-        fail(target, QStringLiteral("это сама база данных"));
+        fail(target, {.copyFault = Fault::IsTheDatabase});
     const QFileInfo folder(QFileInfo(absolute).absolutePath());
     if (!folder.isDir())
-        fail(target, QStringLiteral("папка %1 не найдена").arg(QDir::toNativeSeparators(folder.filePath())));
+        fail(target, {.name = folder.filePath(), .copyFault = Fault::FolderMissing});
 
     source.open();
     sqlite3 *db = sqliteHandle(source.connection());
     const QString partial = absolute + QLatin1String(PartialSuffix);
-    QString failure = backupInto(db, partial, progress);
-    if (!failure.isNull())
-        fail(target, failure);
+    const Facts written = backupInto(db, partial, progress);
+    if (written.copyFault != Fault::None)
+        fail(target, written);
 
     const CopySummary summary = checkCopy(partial, progress);
     const qint64 expected = countTests(db);
-    if (!summary.usable())
-        failure = QStringLiteral("копия не прошла проверку: %1").arg(summary.refusal);
-    else if (summary.tests != expected)
-        failure = QStringLiteral("в копии %1 тестов вместо %2").arg(summary.tests).arg(expected);
-    else
-        failure = replaceFile(partial, absolute);
-    if (!failure.isNull()) {
+    Facts failure;
+    DatabaseError::Kind kind = DatabaseError::Kind::CopyNotWritten;
+    if (!summary.usable()) {
+        failure = summary.refusal;
+        kind = DatabaseError::Kind::CopyFailedCheck;
+    } else if (summary.tests != expected) {
+        failure = {.copyFault = Fault::CountMismatch, .found = summary.tests, .expected = expected};
+    } else if (const QString renamed = replaceFile(partial, absolute); !renamed.isNull()) {
+        failure = {.detail = renamed, .copyFault = Fault::Refused};
+    }
+    if (failure.copyFault != Fault::None) {
         QFile::remove(partial);
-        fail(target, failure);
+        fail(target, failure, kind);
     }
     return summary;
 }
@@ -137,9 +144,9 @@ void copyFilePages(const QString &source, const QString &target, const Progress 
     sqlite3 *db = nullptr;
     const QByteArray name = QFile::encodeName(source);
     const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QString failure = rc == SQLITE_OK ? backupInto(db, target, progress) : reasonOf(rc, db);
+    const Facts failure = rc == SQLITE_OK ? backupInto(db, target, progress) : reasonOf(rc, db);
     sqlite3_close(db);
-    if (!failure.isNull())
+    if (failure.copyFault != Fault::None)
         fail(target, failure);
 }
 

@@ -6,7 +6,6 @@
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,10 +15,12 @@ namespace backup {
 
 namespace {
 
-[[noreturn]] void refuse(const QString &copy, const QString &reason)
+using Fault = DatabaseError::CopyFault;
+
+[[noreturn]] void refuse(const QString &copy, DatabaseError::Facts reason)
 {
-    throw DatabaseError(QStringLiteral("Восстановление из копии %1 невозможно: %2")
-                            .arg(QDir::toNativeSeparators(copy), reason));
+    reason.path = copy;
+    throw DatabaseError(DatabaseError::Kind::RestoreRefused, reason);
 }
 
 // The files SQLite keeps beside a database while it writes to it. A journal
@@ -60,12 +61,12 @@ Restore::~Restore()
 void Restore::prepare(const QDateTime &now, const Progress &progress)
 {
     if (copy_ == QFileInfo(current_.path()).absoluteFilePath())
-        refuse(copy_, QStringLiteral("это сама база данных"));
+        refuse(copy_, {.copyFault = Fault::IsTheDatabase});
     restored_ = checkCopy(copy_, progress);
     if (!restored_.usable())
         refuse(copy_, restored_.refusal);
     if (!current_.isOpen() && heldByAnotherProgram(current_.path()))
-        refuse(copy_, QStringLiteral("база данных занята другой программой"));
+        refuse(copy_, {.copyFault = Fault::HeldByOther});
 
     // The replacement is written first: putting the database aside prunes
     // older copies, and the chosen one may be among them.
@@ -88,7 +89,7 @@ void Restore::putCurrentAside(const QDateTime &now, const Progress &progress)
         place_.prepareFolder();
         const QString aside = newCopyPath(place_.folder, place_.prefix, now, CopyKind::Damaged);
         if (!QFile::copy(path, aside))
-            refuse(copy_, QStringLiteral("не удалось сохранить прежнюю базу данных в %1").arg(QDir::toNativeSeparators(aside)));
+            refuse(copy_, {.name = aside, .copyFault = Fault::NotSetAside});
         if (QFileInfo::exists(path + QLatin1String(sideFiles[0])))
             QFile::copy(path + QLatin1String(sideFiles[0]), aside + QLatin1String(sideFiles[0]));
         setAside_ = aside;
@@ -100,14 +101,14 @@ void Restore::putCurrentAside(const QDateTime &now, const Progress &progress)
 void Restore::replace()
 {
     if (replacement_.isEmpty())
-        refuse(copy_, QStringLiteral("копия не подготовлена"));
+        refuse(copy_, {.copyFault = Fault::NotPrepared});
     const QString path = current_.path();
     current_.close();
     for (const char *side : sideFiles)
         QFile::remove(path + QLatin1String(side));
     const QString failure = replaceFile(replacement_, path);
     if (!failure.isNull())
-        refuse(copy_, failure);
+        refuse(copy_, {.detail = failure, .copyFault = Fault::Refused});
     replacement_.clear();
 }
 

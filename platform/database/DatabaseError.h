@@ -11,8 +11,6 @@ class QSqlError;
 class DatabaseError : public std::runtime_error {
 public:
     enum class Kind {
-        Worded,          // already worded by the layer that raised it: detail
-
         // The connection and its statements.
         NotOpen,         // the connection is not open
         ListNotOpen,     // the list query is used while closed
@@ -45,6 +43,14 @@ public:
         ServerCreateFailed,    // detail
         ServerConnectionLost,  // the connection went during a statement: detail
         ServerReadOnly,        // the server takes no writes from this user
+
+        // Copies of the database file (path: the copy; the reason: copyFault()).
+        BackupFolderMissing,    // path: the folder for copies
+        BackupFolderUnwritable, // path: the folder for copies
+        CopyNotWritten,         // path: the copy as named
+        CopyFailedCheck,        // the copy just written fails its check
+        RestoreRefused,         // path: the copy restored from
+        DatabaseFolderUncreated, // path: the folder the new database file goes in
 
         // Other files a statement or an import names (path).
         NamedFileMissing,
@@ -86,14 +92,42 @@ public:
         BadCharacter,       // name: the character
     };
 
-    struct Facts {
-        QString path;   // the file concerned
-        QString name;   // the table, column or piece of text concerned
-        QString detail; // the engine's or the system's own words
-        QueryFault fault = QueryFault::None;
+    // Why a copy of the database is refused, not written or not restored
+    // from; the first group is what the check of a copy finds.
+    enum class CopyFault {
+        None,
+        Missing,
+        Unreadable,     // detail
+        Empty,
+        NotSqlite,      // not an SQLite file, or an encrypted one
+        Truncated,      // found bytes of expected
+        Unopened,       // detail
+        Unrecognised,   // detail
+        Newer,          // made by a later version of the program
+        Damaged,        // detail
+        NoTestsTable,
+
+        IsTheDatabase,  // the copy named is the database itself
+        FolderMissing,  // name: the folder
+        DiskFull,
+        NotWritable,    // the file cannot be created or written
+        Refused,        // detail: the engine's or the system's words
+        CountMismatch,  // found tests in the copy, expected in the database
+        HeldByOther,    // another program holds the database
+        NotSetAside,    // name: where the database was to be kept before the restore
+        NotPrepared,    // replace() before prepare()
     };
 
-    explicit DatabaseError(const QString &message) : DatabaseError(Kind::Worded, {.detail = message}) {}
+    struct Facts {
+        QString path;   // the file concerned
+        QString name;   // the table, column, piece of text or other file concerned
+        QString detail; // the engine's or the system's own words
+        QueryFault fault = QueryFault::None;
+        CopyFault copyFault = CopyFault::None;
+        qint64 found = 0;    // a size or a count found ...
+        qint64 expected = 0; // ... and the one it should have been
+    };
+
     explicit DatabaseError(Kind kind) : DatabaseError(kind, Facts{}) {}
     DatabaseError(Kind kind, const Facts &facts)
         : std::runtime_error(technical(kind, facts)), kind_(kind), facts_(facts)
@@ -105,6 +139,7 @@ public:
     const QString &name() const { return facts_.name; }
     const QString &detail() const { return facts_.detail; }
     QueryFault fault() const { return facts_.fault; }
+    CopyFault copyFault() const { return facts_.copyFault; }
     const Facts &facts() const { return facts_; }
 
 private:

@@ -36,7 +36,9 @@ protected:
         if (event->type() != QEvent::User)
             return QObject::event(event);
         if (kind == 0)
-            throw DatabaseError(QStringLiteral("Нет связи с базой"));
+            throw DatabaseError(DatabaseError::Kind::ServerConnectionLost,
+                                {.name = QStringLiteral("db.example/promilog"),
+                                 .detail = QStringLiteral("server closed the connection unexpectedly")});
         if (kind == 1)
             throw std::runtime_error("сбой");
         throw 7;
@@ -59,7 +61,9 @@ void TestApplication::escapingErrorsAreShownAndTheLoopGoesOn_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("database error") << 0 << QStringLiteral("Нет связи с базой.");
+    QTest::newRow("database error") << 0
+        << QStringLiteral("Связь с сервером базы данных db.example/promilog потеряна: server closed the connection "
+                          "unexpectedly.");
     QTest::newRow("other error") << 1 << QStringLiteral("сбой.");
     QTest::newRow("error of unknown kind") << 2 << QString();
 }

@@ -374,7 +374,7 @@ void TestMainFormFrame::escapingErrorsShowTheStandardBox_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("database error gets its full stop") << 0 << QStringLiteral("Файл не найден.");
+    QTest::newRow("database error gets its full stop") << 0 << QStringLiteral("База данных не открыта.");
     QTest::newRow("message already ending in a full stop") << 1 << QStringLiteral("Ошибка.");
     QTest::newRow("unknown error shows an empty message") << 2 << QString();
 }
@@ -386,7 +386,7 @@ void TestMainFormFrame::escapingErrorsShowTheStandardBox()
     testsupport::MessageRecorder recorder;
     const bool succeeded = runGuarded(nullptr, [kind] {
         if (kind == 0)
-            throw DatabaseError(QStringLiteral("Файл не найден"));
+            throw DatabaseError(DatabaseError::Kind::NotOpen);
         if (kind == 1)
             throw std::runtime_error("Ошибка.");
         throw 42;

@@ -164,11 +164,13 @@ private slots:
         PrintFixture fixture;
         QVERIFY(fixture.show());
         fixture.form->TestsDBGridEh->setCurrentRow(2);
-        fixture.onShow = [](const PreparedReport &) { throw DatabaseError(QStringLiteral("Диск недоступен")); };
+        fixture.onShow = [](const PreparedReport &) {
+            throw DatabaseError(DatabaseError::Kind::StatementFailed, {.detail = QStringLiteral("disk I/O error")});
+        };
         testsupport::MessageRecorder recorder;
         fixture.form->PrintBitBtn->click();
         QCOMPARE(recorder.messages().size(), 1);
-        QCOMPARE(recorder.messages().at(0).text, QStringLiteral("Диск недоступен."));
+        QCOMPARE(recorder.messages().at(0).text, QStringLiteral("Ошибка базы данных: disk I/O error."));
         fixture.verifyRestored(2);
 
         recorder.clear();

@@ -105,7 +105,7 @@ private slots:
         int lastPercent = -2;
         const QString target = c.place.folder + QStringLiteral("/copy.mdb");
         const CopySummary summary = writeCopy(database, target, [&](int percent) { lastPercent = std::max(lastPercent, percent); });
-        QVERIFY2(summary.usable(), qPrintable(summary.refusal));
+        QVERIFY2(summary.usable(), qPrintable(workplace::copyReason(summary.refusal)));
         QCOMPARE(summary.tests, 3);
         QCOMPARE(summary.instruments, (QStringList{QStringLiteral("123-A391"), QStringLiteral("77-A391")}));
         QCOMPARE(lastPercent, 100);
@@ -231,7 +231,7 @@ private slots:
         }
         const CopySummary summary = checkCopy(path);
         QVERIFY(!summary.usable());
-        QVERIFY2(summary.refusal.contains(reason), qPrintable(summary.refusal));
+        QVERIFY2(workplace::copyReason(summary.refusal).contains(reason), qPrintable(workplace::copyReason(summary.refusal)));
     }
 
     void pruneKeepsTheNewestWholeCopies()
@@ -332,7 +332,7 @@ private slots:
         QVERIFY(checkCopy(good).usable());
         QVERIFY(dailyCopyDue(c.place, at(2).date()));
         const CopySummary database = checkCopy(c.database);
-        QVERIFY2(database.usable(), qPrintable(database.refusal));
+        QVERIFY2(database.usable(), qPrintable(workplace::copyReason(database.refusal)));
         QCOMPARE(database.tests, 3);
         // The next start tries again and succeeds.
         Database again(c.database);

@@ -4,9 +4,11 @@
 
 using Kind = DatabaseError::Kind;
 using Fault = DatabaseError::QueryFault;
+using CopyFault = DatabaseError::CopyFault;
 using Status = ExchangeOutcome::Status;
 Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(CopyFault)
 Q_DECLARE_METATYPE(Status)
 
 // The operator has read these texts for years; a kind must keep its words.
@@ -77,6 +79,13 @@ private slots:
             QStringLiteral("Файл /srv/promilog/prom.mdb уже существует"));
         row("not created", Kind::CreateFailed, db, {}, QStringLiteral("Permission denied"),
             QStringLiteral("Не удалось создать базу данных /srv/promilog/prom.mdb: Permission denied"));
+        const QString folder = QStringLiteral("/srv/promilog/backups");
+        row("backup folder missing", Kind::BackupFolderMissing, folder, {}, {},
+            QStringLiteral("Папка резервных копий /srv/promilog/backups не найдена"));
+        row("backup folder not writable", Kind::BackupFolderUnwritable, folder, {}, {},
+            QStringLiteral("В папку резервных копий /srv/promilog/backups нельзя записать"));
+        row("database folder not created", Kind::DatabaseFolderUncreated, QStringLiteral("/home/op/.local/share/promilog"),
+            {}, {}, QStringLiteral("Не удалось создать папку /home/op/.local/share/promilog для базы данных"));
         row("named file missing", Kind::NamedFileMissing, file, {}, {},
             QStringLiteral("Файл /home/op/export.mdb не найден"));
         row("named file not opened", Kind::NamedFileUnopened, file, {}, QStringLiteral("unable to open database"),
@@ -107,6 +116,76 @@ private slots:
         QFETCH(QString, detail);
         QFETCH(QString, expected);
         QCOMPARE(workplace::message(DatabaseError(kind, {.path = path, .name = name, .detail = detail})), expected);
+    }
+
+    // Each reason is tried in all three sentences about copies: a reason
+    // left out of one of them would end that message with nothing.
+    void copyFaults_data()
+    {
+        QTest::addColumn<CopyFault>("fault");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<qint64>("found");
+        QTest::addColumn<qint64>("expected");
+        QTest::addColumn<QString>("reason");
+        const auto row = [](const char *tag, CopyFault fault, const QString &name, const QString &detail, qint64 found,
+                            qint64 expected, const QString &reason) {
+            QTest::newRow(tag) << fault << name << detail << found << expected << reason;
+        };
+        row("missing", CopyFault::Missing, {}, {}, 0, 0, QStringLiteral("файл не найден"));
+        row("unreadable", CopyFault::Unreadable, {}, QStringLiteral("Permission denied"), 0, 0,
+            QStringLiteral("файл не читается (Permission denied)"));
+        row("empty", CopyFault::Empty, {}, {}, 0, 0, QStringLiteral("файл пуст"));
+        row("not SQLite", CopyFault::NotSqlite, {}, {}, 0, 0,
+            QStringLiteral("файл не является базой данных или зашифрован"));
+        row("cut short", CopyFault::Truncated, {}, {}, 8192, 5368709120, QStringLiteral("файл обрезан: 8192 байт из 5368709120"));
+        row("not opened", CopyFault::Unopened, {}, QStringLiteral("unable to open database file"), 0, 0,
+            QStringLiteral("файл не открывается (unable to open database file)"));
+        row("unrecognised", CopyFault::Unrecognised, {}, QStringLiteral("file is not a database"), 0, 0,
+            QStringLiteral("файл повреждён или не является базой данных (file is not a database)"));
+        row("newer", CopyFault::Newer, {}, {}, 0, 0, QStringLiteral("копия сделана более новой версией программы"));
+        row("damaged", CopyFault::Damaged, {}, QStringLiteral("row 3 missing from index TestsDateTime"), 0, 0,
+            QStringLiteral("файл повреждён (row 3 missing from index TestsDateTime)"));
+        row("no table Tests", CopyFault::NoTestsTable, {}, {}, 0, 0,
+            QStringLiteral("в файле нет таблицы Tests с нужными полями"));
+        row("the database itself", CopyFault::IsTheDatabase, {}, {}, 0, 0, QStringLiteral("это сама база данных"));
+        row("folder missing", CopyFault::FolderMissing, QStringLiteral("/media/usb"), {}, 0, 0,
+            QStringLiteral("папка /media/usb не найдена"));
+        row("disk full", CopyFault::DiskFull, {}, {}, 0, 0, QStringLiteral("на диске нет места"));
+        row("not writable", CopyFault::NotWritable, {}, {}, 0, 0, QStringLiteral("файл нельзя создать или записать"));
+        row("refused", CopyFault::Refused, {}, QStringLiteral("Invalid cross-device link"), 0, 0,
+            QStringLiteral("Invalid cross-device link"));
+        row("count differs", CopyFault::CountMismatch, {}, {}, 11, 12, QStringLiteral("в копии 11 тестов вместо 12"));
+        row("held by another program", CopyFault::HeldByOther, {}, {}, 0, 0,
+            QStringLiteral("база данных занята другой программой"));
+        row("not set aside", CopyFault::NotSetAside, QStringLiteral("/srv/promilog/backups/prom-damaged.mdb"), {}, 0, 0,
+            QStringLiteral("не удалось сохранить прежнюю базу данных в /srv/promilog/backups/prom-damaged.mdb"));
+        row("not prepared", CopyFault::NotPrepared, {}, {}, 0, 0, QStringLiteral("копия не подготовлена"));
+    }
+
+    void copyFaults()
+    {
+        QFETCH(CopyFault, fault);
+        QFETCH(QString, name);
+        QFETCH(QString, detail);
+        QFETCH(qint64, found);
+        QFETCH(qint64, expected);
+        QFETCH(QString, reason);
+        const DatabaseError::Facts facts{.path = QStringLiteral("/srv/promilog/backups/prom-2016-05-17.mdb"),
+                                         .name = name,
+                                         .detail = detail,
+                                         .copyFault = fault,
+                                         .found = found,
+                                         .expected = expected};
+        QCOMPARE(workplace::copyReason(facts), reason);
+        QCOMPARE(workplace::message(DatabaseError(Kind::CopyNotWritten, facts)),
+                 QStringLiteral("Резервная копия /srv/promilog/backups/prom-2016-05-17.mdb не записана: ") + reason);
+        QCOMPARE(workplace::message(DatabaseError(Kind::CopyFailedCheck, facts)),
+                 QStringLiteral("Резервная копия /srv/promilog/backups/prom-2016-05-17.mdb не записана: "
+                                "копия не прошла проверку: ")
+                     + reason);
+        QCOMPARE(workplace::message(DatabaseError(Kind::RestoreRefused, facts)),
+                 QStringLiteral("Восстановление из копии /srv/promilog/backups/prom-2016-05-17.mdb невозможно: ") + reason);
     }
 
     void queryFaults_data()
