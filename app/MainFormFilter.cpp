@@ -46,8 +46,13 @@ void TMainForm::ApplyFilter()
                                                       : QStringLiteral("Показать записи за выбранный промежуток"));
 
     const QString statement = listStatement(filter);
-    if (trimmedStatement(session_.list().statement()) == statement)
+    if (trimmedStatement(session_.list().statement()) == statement) {
+        // Other workplaces store on a server too: the same filter is read
+        // afresh to show their tests.
+        if (session_.database().location().isServer() && session_.list().isOpen())
+            TestsDBGridEh->reopen();
         return;
+    }
 
     session_.list().disableControls();
     TestsDBGridEh->clearSortMarkers();
@@ -74,7 +79,7 @@ void TMainForm::FillDeviceList()
         DeviceComboBox->addItem(device.value(QStringLiteral("DeviceID")).toString());
 }
 
-void TMainForm::SelectDevice(const QString &deviceId)
+void TMainForm::ShowDevice(const QString &deviceId)
 {
     int index = DeviceComboBox->findText(deviceId, Qt::MatchFixedString);
     if (index < 0) {
@@ -82,7 +87,22 @@ void TMainForm::SelectDevice(const QString &deviceId)
         index = DeviceComboBox->count() - 1;
     }
     DeviceComboBox->setCurrentIndex(index);
+}
+
+void TMainForm::SelectDevice(const QString &deviceId)
+{
+    ShowDevice(deviceId);
     ApplyFilter();
+}
+
+void TMainForm::RefillDeviceList()
+{
+    const QString shown = DeviceComboBox->currentIndex() > 0 ? DeviceComboBox->currentText() : QString();
+    FillDeviceList();
+    if (shown.isEmpty())
+        DeviceComboBox->setCurrentIndex(0);
+    else
+        ShowDevice(shown);
 }
 
 void TMainForm::DeviceComboBoxChange()

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -107,6 +108,12 @@ void TMainForm::buildLayout()
     PrintBitBtn = glyphButton(QStringLiteral("Печать"), 1, DataBaseGroupBox, {22, 52, 85, 25});
     ExportBitBtn = glyphButton(QStringLiteral("Экспорт"), 3, DataBaseGroupBox, {22, 104, 85, 25});
     ImportBitBtn = glyphButton(QStringLiteral("Импорт"), 4, DataBaseGroupBox, {22, 136, 85, 25});
+    // Beside the group's title, which names what the buttons work on.
+    StoreSpeedButton = new QToolButton(DataBaseGroupBox);
+    StoreSpeedButton->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+    StoreSpeedButton->setToolTip(QStringLiteral("Где хранить тесты"));
+    StoreSpeedButton->setAutoRaise(true);
+    StoreSpeedButton->setGeometry(104, 0, 22, 20);
 
     URLLabel = new QLabel(QStringLiteral("Сайт программы"), RightPanel);
     URLLabel->move(16, 0);

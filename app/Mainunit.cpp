@@ -52,6 +52,7 @@ TMainForm::~TMainForm()
 {
     // The session outlives the window; the grid lets go of its list.
     TestsDBGridEh->setQuery(nullptr);
+    session_.database().setChangedElsewhere({});
 }
 
 namespace {
@@ -112,6 +113,9 @@ void TMainForm::connectHandlers()
 
     // Statistics.
     setUpStatistics();
+
+    // The store.
+    setUpStore();
 }
 
 std::unique_ptr<QSettings> TMainForm::openSettings() const
@@ -170,6 +174,7 @@ void TMainForm::FormActivate()
     DateTimePicker2->setDate(today);
     DateTimePicker1->setDate(today.addDays(-6));
     FilterSpeedButton->setChecked(true);
+    OpenStore();
     FilterClick();
     FillDeviceList();
     DeviceComboBox->setCurrentIndex(0);

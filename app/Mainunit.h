@@ -22,11 +22,13 @@ class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QToolButton;
 namespace backup {
 struct BackupPlace;
 }
 class StatusPanels;
+class StoreLocation;
 class TestGrid;
 class TInputNumberForm;
 class TLoadForm;
@@ -42,6 +44,9 @@ struct MainFormOptions {
     std::function<QDate()> today = &QDate::currentDate;
     // Shown once in the status bar when the window is first prepared.
     QString startupNotice;
+
+    // The database file unless the settings name another store.
+    QString databaseFile = locations::databaseFile().path;
 
     // Where copies go unless the operator chose a folder in the settings.
     QString backupFolder = defaultBackupFolder();
@@ -191,6 +196,22 @@ public:
     static QString askWithBackupSaveDialog(QWidget *parent, const QString &proposedPath);
     static QString chooseWithRestoreForm(TMainForm *form);
 
+    // ---- The store (MainFormStore.cpp) -------------------------------------
+    QToolButton *StoreSpeedButton;
+    void StoreSpeedButtonClick();
+    // Opens the session's store if it is not open, asking for a password
+    // the server wants. Throws DatabaseError.
+    void OpenStore();
+    // Moves the session to the store and lists it with the filter as it
+    // stands; false, with the message shown, when the store cannot be opened
+    // (the present one stays).
+    bool SwitchStore(const StoreLocation &store);
+    // Another workplace stored or deleted tests: the list is read afresh as
+    // soon as the window is idle.
+    void StoreChangedElsewhere();
+    // No dialog or menu open (the print preview is one), no download running.
+    bool isIdle() const;
+
     // ---- Statistics (MainFormStatistics.cpp) --------------------------------
     QPushButton *StatisticsBitBtn = nullptr;
     void StatisticsBitBtnClick();
@@ -210,6 +231,11 @@ private:
     QDateTime now() const;
 
     void setUpStatistics(); // MainFormStatistics.cpp
+    void setUpStore();      // MainFormStore.cpp
+    // Fills the instrument list afresh, keeping the entry shown.
+    void RefillDeviceList();           // MainFormFilter.cpp
+    // Shows the instrument in the list, adding it when it is not there.
+    void ShowDevice(const QString &deviceId);
     // Binds a control's signal to a handler that runs guarded.
     template <class Sender, class Signal>
     void bind(Sender *sender, Signal signal, void (TMainForm::*handler)());
@@ -219,4 +245,5 @@ private:
     bool activated_ = false;
     bool shownBefore_ = false;
     QList<qint64> printBookmarks_;  // the selection being printed
+    QTimer *storeChangedTimer_ = nullptr;
 };

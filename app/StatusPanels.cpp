@@ -8,21 +8,29 @@ namespace {
 constexpr int NoticeMs = 20000;
 constexpr int DesignHeight = 19;
 constexpr int PanelWidths[StatusPanels::PanelCount] = {200, 300, 500};
+// A long server name is shortened in the middle beyond this, the whole of
+// it in the tooltip, so the counts keep their room.
+constexpr int StoreMaxWidth = 220;
+
+QLabel *sunkenPanel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setIndent(2);
+    return label;
 }
+
+} // namespace
 
 StatusPanels::StatusPanels(QWidget *parent)
     : QFrame(parent)
 {
-    for (QLabel *&label : panels_) {
-        label = new QLabel(this);
-        label->setFrameShape(QFrame::Panel);
-        label->setFrameShadow(QFrame::Sunken);
-        label->setIndent(2);
-    }
-    notice_ = new QLabel(this);
-    notice_->setFrameShape(QFrame::Panel);
-    notice_->setFrameShadow(QFrame::Sunken);
-    notice_->setIndent(2);
+    for (QLabel *&label : panels_)
+        label = sunkenPanel(this);
+    store_ = sunkenPanel(this);
+    store_->hide();
+    notice_ = sunkenPanel(this);
     notice_->setAutoFillBackground(true);
     notice_->installEventFilter(this);
     notice_->hide();
@@ -38,11 +46,39 @@ void StatusPanels::fitHeight()
 {
     const int height = std::max(DesignHeight, fontMetrics().height() + 2 * panels_[0]->frameWidth() + 2);
     setFixedHeight(height);
+    arrangePanels();
+}
+
+void StatusPanels::arrangePanels()
+{
+    int storeLeft = width();
+    if (!storeName_.isEmpty()) {
+        const int frame = 2 * store_->frameWidth() + store_->indent() + 4;
+        const int textWidth = std::min(StoreMaxWidth - frame, fontMetrics().horizontalAdvance(storeName_));
+        store_->setText(fontMetrics().elidedText(storeName_, Qt::ElideMiddle, textWidth));
+        const int storeWidth = textWidth + frame;
+        storeLeft = width() - storeWidth;
+        store_->setGeometry(storeLeft, 0, storeWidth, height());
+    }
+    store_->setVisible(!storeName_.isEmpty());
     int left = 0;
     for (int panel = 0; panel < PanelCount; ++panel) {
-        panels_[panel]->setGeometry(left, 0, PanelWidths[panel] - 2, height);
+        const int room = std::max(0, storeLeft - 2 - left);
+        panels_[panel]->setGeometry(left, 0, std::min(PanelWidths[panel] - 2, room), height());
         left += PanelWidths[panel];
     }
+}
+
+void StatusPanels::setStoreName(const QString &name)
+{
+    storeName_ = name;
+    store_->setToolTip(name);
+    arrangePanels();
+}
+
+QString StatusPanels::storeName() const
+{
+    return storeName_;
 }
 
 void StatusPanels::changeEvent(QEvent *event)
@@ -70,6 +106,7 @@ QString StatusPanels::notice() const
 void StatusPanels::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
+    arrangePanels();
     notice_->setGeometry(0, 0, width(), height());
 }
 

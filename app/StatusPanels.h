@@ -7,8 +7,9 @@ class QTimer;
 class QLabel;
 
 // A status bar of three text panels 200, 300 and 500 pixels wide and as high
-// as their font needs; panels that do not fit the window are cut off at its
-// edge rather than widening it.
+// as their font needs, and at its right end a panel naming the store; panels
+// that do not fit are cut off at the store's panel rather than widening the
+// window.
 class StatusPanels : public QFrame {
     Q_OBJECT
 public:
@@ -17,6 +18,10 @@ public:
     static constexpr int PanelCount = 3;
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
+
+    // The store the tests are kept in: a file's name or host/database.
+    void setStoreName(const QString &name);
+    QString storeName() const;
 
     // A message about the program itself (a database created, a copy that
     // could not be written) over the whole bar, since at the window's design
@@ -32,8 +37,11 @@ protected:
 
 private:
     void fitHeight();
+    void arrangePanels();
 
     QLabel *panels_[PanelCount];
+    QLabel *store_;
+    QString storeName_;
     QLabel *notice_;
     QTimer *noticeTimer_;
 };

@@ -32,6 +32,12 @@ void Session::openList(const FilterState &filter)
     list_.open();
 }
 
+void Session::switchStore(const StoreLocation &store, const FilterState &filter)
+{
+    database_.switchTo(store);
+    openList(filter);
+}
+
 PrintGap Session::setUpPrint(PrintScope scope)
 {
     ReportBand *data = report_.findBand(DataBandName);

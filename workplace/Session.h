@@ -45,6 +45,10 @@ public:
     // Opens the list on the filter's statement, as the main window lists.
     // Throws DatabaseError.
     void openList(const FilterState &filter);
+    // Moves to another store and opens the list there on the filter's
+    // statement. When the store cannot be opened, throws DatabaseError and
+    // the present store and its list stay as they were.
+    void switchStore(const StoreLocation &store, const FilterState &filter);
 
     // Points the template's data band at the scope's dataset and shows the
     // page footer unless a single row is printed. Changes nothing when the

@@ -17,6 +17,11 @@ namespace {
 
 QAtomicInt connectionCount;
 
+QString newConnectionName()
+{
+    return QStringLiteral("promilog-database-%1").arg(connectionCount.fetchAndAddRelaxed(1));
+}
+
 using Kind = DatabaseError::Kind;
 
 // Why a file that opened is still not the database, and the engine's words.
@@ -86,11 +91,22 @@ std::optional<Refusal> lockAndCheck(QSqlDatabase &db)
     return failure;
 }
 
+void dropConnection(const QString &name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 } // namespace
 
 Database::Database(const StoreLocation &location)
     : location_(location)
-    , connectionName_(QStringLiteral("promilog-database-%1").arg(connectionCount.fetchAndAddRelaxed(1)))
+    , connectionName_(newConnectionName())
 {
 }
 
@@ -148,6 +164,7 @@ void Database::open()
     if (location_.isServer()) {
         close();
         serverconnection::open(location_, connectionName_);
+        listenForChanges();
         return;
     }
     const QString path = location_.path();
@@ -181,15 +198,40 @@ void Database::open()
     }
 }
 
+void Database::switchTo(const StoreLocation &location)
+{
+    const StoreLocation previousLocation = location_;
+    const QString previousName = connectionName_;
+    location_ = location;
+    connectionName_ = newConnectionName();
+    try {
+        open();
+    } catch (...) {
+        location_ = previousLocation;
+        connectionName_ = previousName;
+        throw;
+    }
+    dropConnection(previousName);
+}
+
+void Database::setChangedElsewhere(std::function<void()> changed)
+{
+    changedElsewhere_ = std::move(changed);
+}
+
+void Database::listenForChanges()
+{
+    if (!changedElsewhere_)
+        return;
+    serverconnection::listen(connection(), [this] {
+        if (changedElsewhere_)
+            changedElsewhere_();
+    });
+}
+
 void Database::close()
 {
-    if (!QSqlDatabase::contains(connectionName_))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName_);
+    dropConnection(connectionName_);
 }
 
 bool Database::isOpen() const

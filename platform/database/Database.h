@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 class SqlDialect;
 
 // The connection to the test database: an SQLite file (by tradition named
@@ -27,6 +29,10 @@ public:
     // or held by another process, or the server cannot be reached or lacks
     // table Tests. A server connection that was lost is made afresh.
     void open();
+    // Connects to another store and, once that worked, lets go of this one;
+    // throws DatabaseError with the present store left as it was. Whatever
+    // was read from the present store (the list's keys) must be read again.
+    void switchTo(const StoreLocation &location);
     void close();
     bool isOpen() const;
     const StoreLocation &location() const { return location_; }
@@ -35,7 +41,15 @@ public:
     QSqlDatabase connection() const;
     const SqlDialect &dialect() const;
 
+    // Called when another workplace has stored or deleted tests on the
+    // server, once its transaction is committed; the file store has no
+    // other writer. Taken up by every connection made from now on.
+    void setChangedElsewhere(std::function<void()> changed);
+
 private:
+    void listenForChanges();
+
     StoreLocation location_;
     QString connectionName_;
+    std::function<void()> changedElsewhere_;
 };

@@ -4,6 +4,7 @@
 #include "database/DatabaseError.h"
 #include "database/JetTranslator.h"
 #include "database/KeySnapshot.h"
+#include "database/ServerConnection.h"
 #include "database/ListStream.h"
 #include "database/SqlDialect.h"
 #include "database/TestRowColumns.h"
@@ -292,6 +293,15 @@ void ListQuery::deleteRows(const QList<qint64> &bookmarks)
                             .arg(keyList(bookmarks.constData() + i, bookmarks.constData() + i + n)))) {
             const QSqlError error = query.lastError();
             query.finish();
+            db.rollback();
+            throw statementFailed(error);
+        }
+    }
+    if (serverconnection::isServer(db)) {
+        QSqlQuery notice(db);
+        if (!notice.exec(QString::fromLatin1(serverconnection::notifyChanges))) {
+            const QSqlError error = notice.lastError();
+            notice.finish();
             db.rollback();
             throw statementFailed(error);
         }

@@ -1,9 +1,11 @@
 #include "database/ServerConnection.h"
 
+#include "database/ServerResult.h"
 #include "database/SqlDialect.h"
 #include "database/StoreLocation.h"
 
 #include <QAtomicInt>
+#include <QSocketNotifier>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,6 +17,9 @@
 #include <vector>
 
 namespace serverconnection {
+
+const char *const changesChannel = "promilog_tests";
+const char *const notifyChanges = "SELECT pg_notify('promilog_tests', '')";
 
 namespace {
 
@@ -138,6 +143,39 @@ void open(const StoreLocation &location, const QString &connectionName, bool for
         QSqlDatabase::removeDatabase(connectionName);
         throw *failure;
     }
+}
+
+void listen(const QSqlDatabase &connection, const std::function<void()> &changed)
+{
+    PGconn *conn = libpqConnection(connection);
+    QSqlDriver *driver = connection.driver();
+    if (!conn || !driver)
+        return;
+    // Without the notices the list still shows other workplaces' tests when
+    // it is next opened, so a refused LISTEN is no reason to fail the open.
+    const ServerResult listening(PQexec(conn, (QByteArray("LISTEN ") + changesChannel).constData()));
+    if (!listening.ok())
+        return;
+    // The server's farewell when it shuts down comes as a notice between
+    // statements; the next statement reports the lost connection instead.
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    // Watched here rather than through the driver's own subscription, so
+    // that a connection the server dropped stops being watched before libpq
+    // closes its socket. The watch goes with the driver.
+    auto *watch = new QSocketNotifier(PQsocket(conn), QSocketNotifier::Read, driver);
+    QObject::connect(watch, &QSocketNotifier::activated, watch, [conn, watch, changed] {
+        if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK) {
+            watch->setEnabled(false);
+            return;
+        }
+        bool fromOthers = false;
+        while (PGnotify *notice = PQnotifies(conn)) {
+            fromOthers = fromOthers || notice->be_pid != PQbackendPID(conn);
+            PQfreemem(notice);
+        }
+        if (fromOthers)
+            changed();
+    });
 }
 
 bool isServer(const QSqlDatabase &connection)

@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 class StoreLocation;
 typedef struct pg_conn PGconn;
 
@@ -17,6 +19,15 @@ namespace serverconnection {
 // database holds table Tests with its columns (unless `forCreate`). Leaves
 // no connection behind when it throws DatabaseError.
 void open(const StoreLocation &location, const QString &connectionName, bool forCreate = false);
+// The channel a server store's writers notify on when they commit tests
+// stored or deleted, so that other workplaces read their lists afresh.
+extern const char *const changesChannel;
+// The statement that notifies, run inside the writing transaction so that
+// the notice goes out with the commit.
+extern const char *const notifyChanges;
+// Listens on the channel through the open connection; `changed` runs when
+// another connection's notice arrives.
+void listen(const QSqlDatabase &connection, const std::function<void()> &changed);
 // True for a connection to a server store.
 bool isServer(const QSqlDatabase &connection);
 // False once the server has gone (restarted, network lost): the next open()

@@ -71,6 +71,7 @@ private:
 
     void begin() override
     {
+        inserted_ = false;
         static const QByteArray instrumentLock
             = ("SELECT pg_advisory_xact_lock(" + instrumentLockKey(QStringLiteral("$1")) + ')').toUtf8();
         run("BEGIN");
@@ -114,10 +115,16 @@ private:
             PQexecPrepared(conn_, insertName_.constData(), int(pointers.size()), pointers.data(), nullptr, nullptr, 0));
         if (!result.ok() || PQntuples(result.get()) != 1)
             fail();
+        inserted_ = true;
         return QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
     }
 
-    void commit() override { run("COMMIT"); }
+    void commit() override
+    {
+        if (inserted_)
+            run(serverconnection::notifyChanges);
+        run("COMMIT");
+    }
     // A failed statement aborts the whole transaction on the server.
     bool transactionUsable() override { return PQtransactionStatus(conn_) == PQTRANS_INTRANS; }
     void rollback() override { PQclear(PQexec(conn_, "ROLLBACK")); }
@@ -126,6 +133,7 @@ private:
     PGconn *conn_;
     QByteArray device_;
     QByteArray insertName_;
+    bool inserted_ = false;
 };
 
 } // namespace

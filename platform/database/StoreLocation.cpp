@@ -3,6 +3,9 @@
 #include "database/DatabaseError.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <libpq-fe.h>
 
@@ -13,12 +16,42 @@ bool isServerUri(const QString &text)
     return text.startsWith(QLatin1StringView("postgresql://")) || text.startsWith(QLatin1StringView("postgres://"));
 }
 
+// The URI with the password of its user part and any password parameter
+// removed; the rest stays as written.
+QString uriWithoutPassword(const QString &uri)
+{
+    const qsizetype start = uri.indexOf(QLatin1StringView("://")) + 3;
+    qsizetype end = uri.size();
+    for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?')}) {
+        const qsizetype at = uri.indexOf(stop, start);
+        if (at >= 0)
+            end = std::min(end, at);
+    }
+    QString authority = uri.mid(start, end - start);
+    const qsizetype userEnd = authority.lastIndexOf(QLatin1Char('@'));
+    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
+    if (userEnd >= 0 && colon >= 0 && colon < userEnd)
+        authority.remove(colon, userEnd - colon);
+    QString rest = uri.mid(end);
+    const qsizetype query = rest.indexOf(QLatin1Char('?'));
+    if (query >= 0) {
+        QStringList kept;
+        for (const QString &parameter : rest.mid(query + 1).split(QLatin1Char('&'))) {
+            if (parameter.section(QLatin1Char('='), 0, 0) != QLatin1StringView("password"))
+                kept.append(parameter);
+        }
+        rest = rest.left(query) + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join(QLatin1Char('&')));
+    }
+    return uri.left(start) + authority + rest;
+}
+
 } // namespace
 
 StoreLocation::StoreLocation(const QString &fileOrUri)
 {
     if (!isServerUri(fileOrUri)) {
         path_ = QFileInfo(fileOrUri).absoluteFilePath();
+        text_ = path_;
         return;
     }
     kind_ = Kind::Server;
@@ -43,6 +76,8 @@ StoreLocation::StoreLocation(const QString &fileOrUri)
             options_.append({keyword, value});
     }
     PQconninfoFree(parsed);
+    passwordGiven_ = !password_.isEmpty();
+    text_ = uriWithoutPassword(fileOrUri);
 }
 
 QString StoreLocation::option(const QString &keyword) const

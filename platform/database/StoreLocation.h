@@ -25,15 +25,25 @@ public:
     // What the status bar and the messages call the store: the file's name,
     // or host/database for a server.
     QString name() const;
+    // What names the store in the settings: the file's path, or the URI as
+    // given with any password taken out of it.
+    QString text() const { return text_; }
     // The server's connection keywords from the URI, the password left out:
     // it is used for connecting and kept nowhere else.
     const QList<Option> &options() const { return options_; }
     QString option(const QString &keyword) const;
     QString password() const { return password_; }
+    // The password to connect with when the server asks for one and libpq's
+    // own sources (PGPASSWORD, ~/.pgpass) have none; text() never shows it.
+    void setPassword(const QString &password) { password_ = password; }
+    // True when the text read held a password, which text() leaves out.
+    bool passwordGiven() const { return passwordGiven_; }
 
 private:
     Kind kind_ = Kind::File;
     QString path_;
+    QString text_;
+    bool passwordGiven_ = false;
     QList<Option> options_;
     QString password_;
 };

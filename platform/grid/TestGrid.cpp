@@ -344,6 +344,14 @@ void TestGrid::applySortMarker()
 
 void TestGrid::reopenWithOrderBy(const QString &orderByLine)
 {
+    if (ListQuery *query = model_->query()) {
+        query->setStatement(withOrderBy(query->statement(), orderByLine));
+        reopen();
+    }
+}
+
+void TestGrid::reopen()
+{
     ListQuery *query = model_->query();
     if (!query)
         return;
@@ -352,7 +360,6 @@ void TestGrid::reopenWithOrderBy(const QString &orderByLine)
     reopening_ = true;
     try {
         query->close();
-        query->setStatement(withOrderBy(query->statement(), orderByLine));
         query->open();
         if (current >= 0 && query->indexOfBookmark(current) >= 0)
             query->gotoBookmark(current);
@@ -363,7 +370,8 @@ void TestGrid::reopenWithOrderBy(const QString &orderByLine)
         return;
     }
     reopening_ = false;
-    followQuery();
+    // Rows another workplace deleted leave the selection.
+    listReset();
 }
 
 void TestGrid::deleteCurrentOrSelected()

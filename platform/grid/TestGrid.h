@@ -40,6 +40,11 @@ public:
     void selectAllRows();
     void clearSelectedRows();
 
+    // Reads the list afresh on its statement (another workplace may have
+    // stored tests), keeping the current row and the selection where they
+    // are still listed.
+    void reopen();
+
     // One sort marker at a time; -1 when the list is in statement order.
     int sortColumn() const { return sortColumn_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }

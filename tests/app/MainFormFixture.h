@@ -44,6 +44,7 @@ public:
             options.settings = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
             options.today = [this] { return today; };
             options.backupFolder = backupFolder();
+            options.databaseFile = databasePath();
             form = std::make_unique<TMainForm>(*session, options);
             form->InputNumberForm = new TInputNumberForm(form.get());
             TMainForm *main = form.get();

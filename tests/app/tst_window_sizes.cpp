@@ -2,7 +2,10 @@
 #include "TestSupport.h"
 
 #include "app/DatePicker.h"
+#include "app/FontFit.h"
+#include "app/PasswordDialog.h"
 #include "app/StatusPanels.h"
+#include "app/StoreDialog.h"
 #include "grid/GridColumns.h"
 #include "grid/TestGrid.h"
 
@@ -14,7 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QRadioButton>
 #include <QStyleOption>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -37,6 +42,8 @@ private slots:
     void statusPanelsHoldALine();
     void gridShowsAllColumnsAtTheMinimumSize_data();
     void gridShowsAllColumnsAtTheMinimumSize();
+    void storeDialogsHoldTheirContent_data();
+    void storeDialogsHoldTheirContent();
 
 private:
     void useFont(const QString &family, int points);
@@ -103,6 +110,12 @@ const QMap<QString, Control> &controls()
         {QStringLiteral("load window port label"), Control{[](TMainForm &m) -> QWidget * { return m.LoadForm->ComPortLabel; }, QStringLiteral("Порт:")}},
         {QStringLiteral("load window count to load label"), Control{[](TMainForm &m) -> QWidget * { return m.LoadForm->LoadingCountLabel; }, QStringLiteral("Загр.:")}},
         {QStringLiteral("load window count to load"), Control{[](TMainForm &m) -> QWidget * { return m.LoadForm->LoadingCountEdit; }, QStringLiteral("3000")}},
+        {QStringLiteral("status bar store name"), Control{[](TMainForm &m) -> QWidget * {
+             for (QLabel *panel : m.InfoStatusBar->findChildren<QLabel *>())
+                 if (panel->isVisible() && panel->text() == m.InfoStatusBar->storeName())
+                     return panel;
+             return m.InfoStatusBar;
+         }, QStringLiteral("prom.mdb")}},
     };
     return all;
 }
@@ -308,6 +321,61 @@ void TestWindowSizes::gridShowsAllColumnsAtTheMinimumSize()
     QVERIFY(!grid->horizontalScrollBar()->isVisible());
     // The filter row fits beside the right panel.
     QVERIFY(main_->FindButton->mapTo(main_, QPoint(main_->FindButton->width(), 0)).x() <= main_->RightPanel->x());
+}
+
+void TestWindowSizes::storeDialogsHoldTheirContent_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    addFontRows({"store dialog", "password dialog"});
+}
+
+// The two small dialogs of the store are as wide as their title in the
+// desktop's title font, show a whole server address and their prompt, and
+// their buttons as large as their captions need.
+void TestWindowSizes::storeDialogsHoldTheirContent()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    if (!QFontDatabase::families().contains(family))
+        QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
+    const QString uri = QStringLiteral("postgresql://operator@db.example.org/promilog");
+    std::unique_ptr<QDialog> dialog;
+    QList<QWidget *> whole;
+    QList<QPushButton *> buttons;
+    if (control == QLatin1String("store dialog")) {
+        auto *store = new StoreDialog(StoreChoice{true, fixture_->databasePath(), uri}, main_);
+        whole = {store->FileRadioButton, store->ServerRadioButton, static_cast<QWidget *>(store->BrowseButton)};
+        buttons = {store->OkButton, store->CancelButton};
+        dialog.reset(store);
+    } else {
+        auto *password = new PasswordDialog(StoreLocation(uri), QStringLiteral("Сервер базы данных не принял вход"), main_);
+        whole = {static_cast<QWidget *>(password->PromptLabel), password->RefusalLabel};
+        buttons = {password->OkButton, password->CancelButton};
+        dialog.reset(password);
+    }
+    dialog->setFont(QFont(family, points));
+    dialog->show();
+    QCoreApplication::processEvents();
+    QVERIFY2(dialog->width() >= fontfit::captionWidth(dialog.get()),
+             qPrintable(QStringLiteral("%1 < %2").arg(dialog->width()).arg(fontfit::captionWidth(dialog.get()))));
+    if (auto *store = qobject_cast<StoreDialog *>(dialog.get())) {
+        const int needed = store->ServerEdit->fontMetrics().horizontalAdvance(uri);
+        QVERIFY2(usableWidth(store->ServerEdit) >= needed,
+                 qPrintable(QStringLiteral("usable %1, needed %2").arg(usableWidth(store->ServerEdit)).arg(needed)));
+    }
+    for (QWidget *widget : whole) {
+        QVERIFY2(widget->width() >= widget->sizeHint().width() || widget->height() > widget->sizeHint().height(),
+                 qPrintable(widget->metaObject()->className() + QStringLiteral(" %1 < %2").arg(widget->width()).arg(widget->sizeHint().width())));
+        QVERIFY(dialog->rect().contains(widget->geometry()));
+    }
+    for (QPushButton *button : buttons) {
+        QVERIFY(button->width() >= button->sizeHint().width());
+        QVERIFY(dialog->rect().contains(button->geometry()));
+    }
+    dialog->hide();
 }
 
 PROMILOG_TEST_MAIN(TestWindowSizes)

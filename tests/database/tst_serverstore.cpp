@@ -32,6 +32,8 @@ private slots:
     void locationIsRead_data();
     void locationIsRead();
     void badUriIsRefused();
+    void textLeavesThePasswordOut_data();
+    void textLeavesThePasswordOut();
     void createMakesTheSchemaOnce();
     void databaseNameWithQuotesAndSemicolons_data();
     void databaseNameWithQuotesAndSemicolons();
@@ -139,6 +141,44 @@ void TestServerStore::locationIsRead()
     QCOMPARE(location.option(QStringLiteral("dbname")), database);
     QCOMPARE(location.option(QStringLiteral("user")), user);
     QCOMPARE(location.path().isEmpty(), server);
+}
+
+void TestServerStore::textLeavesThePasswordOut_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("none") << QStringLiteral("postgresql://operator@db.example.org/promilog")
+                          << QStringLiteral("postgresql://operator@db.example.org/promilog") << QString();
+    QTest::newRow("in the user part") << QStringLiteral("postgresql://operator:p%40ss@db.example.org:5433/promilog")
+                                      << QStringLiteral("postgresql://operator@db.example.org:5433/promilog")
+                                      << QStringLiteral("p@ss");
+    QTest::newRow("as a parameter")
+        << QStringLiteral("postgres://db.example.org/promilog?sslmode=require&password=x&connect_timeout=3")
+        << QStringLiteral("postgres://db.example.org/promilog?sslmode=require&connect_timeout=3") << QStringLiteral("x");
+    QTest::newRow("the only parameter") << QStringLiteral("postgresql:///promilog?password=secret")
+                                        << QStringLiteral("postgresql:///promilog") << QStringLiteral("secret");
+    QTest::newRow("socket folder as host")
+        << QStringLiteral("postgresql://me:pw@%2Fvar%2Frun%2Fpostgresql/promilog")
+        << QStringLiteral("postgresql://me@%2Fvar%2Frun%2Fpostgresql/promilog") << QStringLiteral("pw");
+}
+
+// A password typed into the address is used for connecting but never shown
+// or kept: the text the settings keep has none, and libpq reads the same
+// server from it.
+void TestServerStore::textLeavesThePasswordOut()
+{
+    QFETCH(QString, uri);
+    QFETCH(QString, text);
+    QFETCH(QString, password);
+    const StoreLocation location(uri);
+    QCOMPARE(location.text(), text);
+    QCOMPARE(location.password(), password);
+    QCOMPARE(location.passwordGiven(), !password.isEmpty());
+    const StoreLocation again(location.text());
+    QCOMPARE(again.options(), location.options());
+    QCOMPARE(again.password(), QString());
 }
 
 void TestServerStore::badUriIsRefused()
