@@ -5,10 +5,10 @@
 #include "database/StoreLocation.h"
 
 #include <QAtomicInt>
-#include <QSocketNotifier>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVariant>
 
 #include <libpq-fe.h>
@@ -24,6 +24,9 @@ const char *const notifyChanges = "SELECT pg_notify('promilog_tests', '')";
 namespace {
 
 QAtomicInt createCount;
+
+// How often a listening connection looks for other workplaces' notices.
+constexpr int changesPollMs = 500;
 
 // A server that does not answer fails the open after this long instead of
 // after the system's TCP time-out of minutes.
@@ -159,13 +162,15 @@ void listen(const QSqlDatabase &connection, const std::function<void()> &changed
     // The server's farewell when it shuts down comes as a notice between
     // statements; the next statement reports the lost connection instead.
     PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
-    // Watched here rather than through the driver's own subscription, so
-    // that a connection the server dropped stops being watched before libpq
-    // closes its socket. The watch goes with the driver.
-    auto *watch = new QSocketNotifier(PQsocket(conn), QSocketNotifier::Read, driver);
-    QObject::connect(watch, &QSocketNotifier::activated, watch, [conn, watch, changed] {
+    // Looked for now and then rather than when the socket turns readable:
+    // a notice that arrives while one of our own statements runs is read
+    // with its result and waits in libpq, the socket quiet. Reading what the
+    // socket holds never blocks; a connection the server dropped is given up
+    // (the next statement connects afresh). The watch goes with the driver.
+    auto *watch = new QTimer(driver);
+    QObject::connect(watch, &QTimer::timeout, watch, [conn, watch, changed] {
         if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK) {
-            watch->setEnabled(false);
+            watch->stop();
             return;
         }
         bool fromOthers = false;
@@ -176,6 +181,7 @@ void listen(const QSqlDatabase &connection, const std::function<void()> &changed
         if (fromOthers)
             changed();
     });
+    watch->start(changesPollMs);
 }
 
 bool isServer(const QSqlDatabase &connection)

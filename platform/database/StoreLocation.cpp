@@ -63,7 +63,9 @@ StoreLocation::StoreLocation(const QString &fileOrUri)
         // No message from libpq means it ran out of memory.
         const QString reason = error ? QString::fromUtf8(error).trimmed() : QString();
         PQfreemem(error);
-        throw DatabaseError(DatabaseError::Kind::BadServerAddress, {.path = fileOrUri, .detail = reason});
+        // The message shows the address, but not a password typed into it.
+        throw DatabaseError(DatabaseError::Kind::BadServerAddress,
+                            {.path = uriWithoutPassword(fileOrUri), .detail = reason});
     }
     for (const PQconninfoOption *o = parsed; o->keyword; ++o) {
         if (!o->val)
