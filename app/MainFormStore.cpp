@@ -4,6 +4,7 @@
 #include "app/StatusPanels.h"
 #include "app/StoreChoice.h"
 #include "app/StoreDialog.h"
+#include "database/StoreLocation.h"
 #include "database/DatabaseError.h"
 #include "database/ListQuery.h"
 #include "grid/TestGrid.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -36,7 +38,17 @@ void TMainForm::setUpStore()
         if (!storeChangedTimer_->isActive())
             storeChangedTimer_->start();
     });
-    InfoStatusBar->setStoreName(session_.database().location().name());
+    ShowStore();
+}
+
+void TMainForm::ShowStore()
+{
+    const StoreLocation &store = session_.database().location();
+    InfoStatusBar->setStoreName(store.name());
+    // Copies are of the file; a server's store is backed up with the
+    // server's own tools.
+    BackupBitBtn->setEnabled(!store.isServer());
+    RestoreBitBtn->setEnabled(!store.isServer());
 }
 
 void TMainForm::StoreSpeedButtonClick()
@@ -83,7 +95,7 @@ bool TMainForm::SwitchStore(const StoreLocation &store)
     TestsDBGridEh->clearSortMarkers();
     TestsDBGridEh->clearSelectedRows();
     list.enableControls();
-    InfoStatusBar->setStoreName(session_.database().location().name());
+    ShowStore();
     RefillDeviceList();
     return true;
 }

@@ -211,6 +211,8 @@ public:
     void StoreChangedElsewhere();
     // No dialog or menu open (the print preview is one), no download running.
     bool isIdle() const;
+    // The store's name in the status bar; the backup buttons only for a file.
+    void ShowStore();
 
     // ---- Statistics (MainFormStatistics.cpp) --------------------------------
     QPushButton *StatisticsBitBtn = nullptr;

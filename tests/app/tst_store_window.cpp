@@ -196,6 +196,9 @@ void TestStoreWindow::switchesBetweenFileAndServer()
     QCOMPARE(main.InfoStatusBar->storeName(), QStringLiteral("127.0.0.1/%1").arg(QStringLiteral("store%1").arg(databases_)));
     QCOMPARE(main.InfoStatusBar->panelText(0), QStringLiteral("Показано записей: 5"));
     QCOMPARE(main.DeviceComboBox->itemText(1), device);
+    // Copies are of files only.
+    QVERIFY(!main.BackupBitBtn->isEnabled());
+    QVERIFY(!main.RestoreBitBtn->isEnabled());
     QCOMPARE(storedSetting(fixture, QStringLiteral("Kind")), QStringLiteral("Server"));
     QCOMPARE(storedSetting(fixture, QStringLiteral("Server")), uri);
     // The file is let go of: another program may take it now.
@@ -210,6 +213,8 @@ void TestStoreWindow::switchesBetweenFileAndServer()
     QCOMPARE(recorder.messages().size(), 0);
     QCOMPARE(main.session().list().recordCount(), 3);
     QCOMPARE(main.InfoStatusBar->storeName(), QStringLiteral("prom.mdb"));
+    QVERIFY(main.BackupBitBtn->isEnabled());
+    QVERIFY(main.RestoreBitBtn->isEnabled());
     QCOMPARE(storedSetting(fixture, QStringLiteral("Kind")), QStringLiteral("File"));
     // The server's address stays for the next time it is chosen.
     QCOMPARE(storedSetting(fixture, QStringLiteral("Server")), uri);
