@@ -2,6 +2,7 @@
 
 #include "app/DatePicker.h"
 #include "app/Guarded.h"
+#include "app/PasswordDialog.h"
 #include "app/StatusPanels.h"
 #include "database/DatabaseError.h"
 #include "database/ListQuery.h"
@@ -174,8 +175,14 @@ void TMainForm::FormActivate()
     DateTimePicker2->setDate(today);
     DateTimePicker1->setDate(today.addDays(-6));
     FilterSpeedButton->setChecked(true);
-    OpenStore();
-    FilterClick();
+    try {
+        FilterClick();
+    } catch (const DatabaseError &error) {
+        if (!serverWantsPassword(error))
+            throw;
+        // The list opens below once the password is taken.
+        OpenStore();
+    }
     FillDeviceList();
     DeviceComboBox->setCurrentIndex(0);
     if (!session_.list().isOpen())

@@ -200,7 +200,8 @@ public:
     QToolButton *StoreSpeedButton;
     void StoreSpeedButtonClick();
     // Opens the session's store if it is not open, asking for a password
-    // the server wants. Throws DatabaseError.
+    // the server wants; at start, when the list could not be opened for the
+    // want of one. Throws DatabaseError.
     void OpenStore();
     // Moves the session to the store and lists it with the filter as it
     // stands; false, with the message shown, when the store cannot be opened

@@ -59,6 +59,12 @@ QString PasswordDialog::password() const
     return PasswordEdit->text();
 }
 
+bool serverWantsPassword(const DatabaseError &error)
+{
+    return error.kind() == DatabaseError::Kind::ServerPasswordMissing
+           || error.kind() == DatabaseError::Kind::ServerLoginRefused;
+}
+
 void connectAskingPassword(QWidget *parent, StoreLocation store,
                            const std::function<void(const StoreLocation &store)> &connect)
 {
@@ -67,10 +73,9 @@ void connectAskingPassword(QWidget *parent, StoreLocation store,
             connect(store);
             return;
         } catch (const DatabaseError &error) {
-            const bool missing = error.kind() == DatabaseError::Kind::ServerPasswordMissing;
-            const bool refused = error.kind() == DatabaseError::Kind::ServerLoginRefused;
-            if (!missing && !refused)
+            if (!serverWantsPassword(error))
                 throw;
+            const bool refused = error.kind() == DatabaseError::Kind::ServerLoginRefused;
             PasswordDialog dialog(store, refused ? workplace::message(error) : QString(), parent);
             if (dialog.exec() != QDialog::Accepted)
                 throw;

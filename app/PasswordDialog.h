@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class DatabaseError;
 class QPushButton;
 
 // Asks for the password of a server store's user when the server wants one
@@ -27,6 +28,10 @@ public:
 
     QString password() const;
 };
+
+// True when the server asks for a password that is not known, or refused
+// the one given.
+bool serverWantsPassword(const DatabaseError &error);
 
 // Runs `connect` on the store; while the server asks for a password or
 // refuses the one given, asks for it again in the dialog. Throws the last

@@ -54,8 +54,10 @@ void StatusPanels::arrangePanels()
     int storeLeft = width();
     if (!storeName_.isEmpty()) {
         const int frame = 2 * store_->frameWidth() + store_->indent() + 4;
-        const int textWidth = std::min(StoreMaxWidth - frame, fontMetrics().horizontalAdvance(storeName_));
-        store_->setText(fontMetrics().elidedText(storeName_, Qt::ElideMiddle, textWidth));
+        const int wanted = fontMetrics().horizontalAdvance(storeName_);
+        const int textWidth = std::min(StoreMaxWidth - frame, wanted);
+        store_->setText(wanted <= textWidth ? storeName_
+                                            : fontMetrics().elidedText(storeName_, Qt::ElideMiddle, textWidth));
         const int storeWidth = textWidth + frame;
         storeLeft = width() - storeWidth;
         store_->setGeometry(storeLeft, 0, storeWidth, height());

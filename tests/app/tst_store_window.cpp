@@ -40,6 +40,7 @@ private slots:
     void aPasswordTypedIntoTheAddressIsNotKept();
     void thePasswordIsAskedFor();
     void cancellingThePasswordKeepsTheOldStore();
+    void thePasswordIsAskedForAtStart();
     void otherWorkplacesTestsAppearWhileIdle();
     void reapplyingTheFilterShowsOtherWorkplacesTests();
     void aLostConnectionIsToldAndTheNextActionReconnects();
@@ -346,6 +347,28 @@ void TestStoreWindow::cancellingThePasswordKeepsTheOldStore()
              qPrintable(recorder.messages().first().text));
     QCOMPARE(main.session().list().recordCount(), 3);
     QCOMPARE(main.InfoStatusBar->storeName(), QStringLiteral("prom.mdb"));
+    main.close();
+}
+
+// The settings name a server whose user needs a password: the window asks
+// for it before it lists, and the list opens on the server.
+void TestStoreWindow::thePasswordIsAskedForAtStart()
+{
+    QVERIFY(server_->createRole(QStringLiteral("starter"), QStringLiteral("at start")));
+    const QString uri = serverStore(tests(100, 2), QStringLiteral("starter"));
+    MainFormFixture fixture;
+    fixture.store = uri;
+    testsupport::MessageRecorder recorder;
+    PasswordAsked asked;
+    ModalScript script({answerPassword(QStringLiteral("at start"), &asked)});
+    QVERIFY(fixture.show());
+    QVERIFY(script.done());
+    QVERIFY(asked.masked);
+    QCOMPARE(asked.refusal, QString());
+    QCOMPARE(recorder.messages().size(), 0);
+    TMainForm &main = fixture.window();
+    QCOMPARE(main.session().list().recordCount(), 2);
+    QCOMPARE(main.DeviceComboBox->count(), 2);
     main.close();
 }
 
