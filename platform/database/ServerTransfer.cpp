@@ -221,6 +221,8 @@ TransferCounts appendRows(Database &database, const RowSource &source)
         if (!appended.ok())
             fail(connection, conn);
         counts.added = QByteArray(PQcmdTuples(appended.get())).toLongLong();
+        if (counts.added > 0)
+            run(connection, conn, QString::fromLatin1(serverconnection::notifyChanges));
         run(connection, conn, QStringLiteral("COMMIT"));
     } catch (...) {
         if (PQstatus(conn) == CONNECTION_OK)
