@@ -1,6 +1,8 @@
 #include "BenchSupport.h"
 
 #include "database/Database.h"
+#include "database/ListQuery.h"
+#include "database/ListStatement.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -181,6 +183,17 @@ void printExcess(const char *what, double measured, double baseline, double limi
     const double excess = measured - baseline;
     std::printf("%-44s %9.2f ms  baseline %9.2f ms  excess %6.2f ms  (limit %.0f ms) %s\n", what, measured, baseline,
                 excess, limitMs, excess <= limitMs ? "ok" : "OVER");
+}
+
+void openWeekList(ListQuery &list)
+{
+    FilterState filter;
+    filter.dateFilterOn = true;
+    filter.from = QDate(2019, 12, 27);
+    filter.to = QDate(2020, 1, 2);
+    list.setStatement(listStatement(filter));
+    list.open();
+    list.disableControls();
 }
 
 } // namespace bench

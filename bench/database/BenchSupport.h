@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class ListQuery;
 struct sqlite3;
 
 namespace bench {
@@ -23,6 +24,10 @@ void makeTestDatabase(const QString &path, int tests);
 // One download from an instrument: `count` tests numbered from 1, a minute
 // and a half apart from 2 January 2020, every result class.
 QList<TestRow> download(int count);
+
+// Opens `list` as the main window holds it while storing: a week's tests
+// listed, its views held back.
+void openWeekList(ListQuery &list);
 
 // Milliseconds of the fastest of `runs` calls of `work`.
 double fastestMs(int runs, const std::function<void()> &work);

@@ -85,6 +85,8 @@ void copyRows(sqlite3 *file, PGconn *conn)
 
 QString fillDatabase(PostgresServer &server, const QString &name, int tests)
 {
+    if (!server.isRunning())
+        die("start the server", server.error());
     if (!server.createDatabase(name))
         die("create database", server.error());
     const QString uri = server.uri(name);

@@ -13,7 +13,7 @@ typedef struct pg_conn PGconn;
 namespace serverbench {
 
 // Creates database `name` with table Tests (the program's schema) on
-// `server` and copies in `tests` rows of the file benchmarks' database with
+// `server`, which must have started, and copies in `tests` rows of the file benchmarks' database with
 // COPY; returns its URI. Exits on an error.
 QString fillDatabase(PostgresServer &server, const QString &name, int tests);
 

@@ -51,10 +51,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int tests = bench::sizeArgument(argc, argv, 1000000);
     PostgresServer server;
-    if (!server.isRunning()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-        return 2;
-    }
     const QString uri = serverbench::fillDatabase(server, QStringLiteral("bench"), tests);
     const QString statement = listStatement(FilterState{});
     const QByteArray keySql = jet::keySelect(statement, postgresDialect()).toUtf8();

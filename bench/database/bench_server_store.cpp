@@ -10,7 +10,6 @@
 
 #include "database/Database.h"
 #include "database/ListQuery.h"
-#include "database/ListStatement.h"
 #include "database/ScratchQuery.h"
 #include "database/TestStore.h"
 
@@ -115,25 +114,14 @@ int main(int argc, char **argv)
     const int tests = bench::sizeArgument(argc, argv, 1000000);
     const int downloaded = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 3000;
     PostgresServer server;
-    if (!server.isRunning()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-        return 2;
-    }
     const QString uri = serverbench::fillDatabase(server, QStringLiteral("bench"), tests);
     const QList<TestRow> rows = bench::download(downloaded);
 
     PlainStore plain(uri);
     Database db(uri);
     db.open();
-    // As in the main window: a week's list open, its views held back.
-    FilterState filter;
-    filter.dateFilterOn = true;
-    filter.from = QDate(2019, 12, 27);
-    filter.to = QDate(2020, 1, 2);
     ListQuery list(db);
-    list.setStatement(listStatement(filter));
-    list.open();
-    list.disableControls();
+    bench::openWeekList(list);
     std::vector<double> own, baseline;
     int ownAdded = 0;
     int plainAdded = 0;

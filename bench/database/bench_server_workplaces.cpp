@@ -101,10 +101,6 @@ int main(int argc, char **argv)
     const int tests = bench::sizeArgument(argc, argv, 1000000);
     const int downloaded = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 3000;
     PostgresServer server;
-    if (!server.isRunning()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-        return 2;
-    }
     const QString uri = serverbench::fillDatabase(server, QStringLiteral("bench"), tests);
 
     std::vector<double> together, alone;

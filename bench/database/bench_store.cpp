@@ -11,7 +11,6 @@
 
 #include "database/Database.h"
 #include "database/ListQuery.h"
-#include "database/ListStatement.h"
 #include "database/ScratchQuery.h"
 #include "database/TestRowColumns.h"
 #include "database/TestStore.h"
@@ -187,15 +186,8 @@ int main(int argc, char **argv)
     PlainStore plain(basePath);
     Database db(ownPath);
     db.open();
-    // As in the main window: a week's list open, its views held back.
-    FilterState filter;
-    filter.dateFilterOn = true;
-    filter.from = QDate(2019, 12, 27);
-    filter.to = QDate(2020, 1, 2);
     ListQuery list(db);
-    list.setStatement(listStatement(filter));
-    list.open();
-    list.disableControls();
+    bench::openWeekList(list);
     // Both write to the same disk: five rounds of fresh tests, taking turns
     // in which goes first, and the fastest of each counts.
     constexpr int rounds = 5;
