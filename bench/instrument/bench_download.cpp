@@ -44,6 +44,7 @@ public:
     }
     void ClearBuffer(bool input, bool output) override { port_.ClearBuffer(input, output); }
     void expectInput(int count) override { port_.expectInput(count); }
+    quint32 lineTimeMs(int count) const override { return port_.lineTimeMs(count); }
 
     qint64 sent = 0;
     qint64 received = 0;

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <vector>
@@ -64,16 +63,8 @@ bool mayReadAndWrite(const QString &) { return true; }
 
 ComPort::ComPort(QObject *parent) : Port(parent)
 {
-    connect(&port_, &QSerialPort::readyRead, this, &ComPort::onReadyRead);
+    connect(&port_, &QSerialPort::readyRead, this, &Port::inputArrived);
     connect(&port_, &QSerialPort::errorOccurred, this, &ComPort::onError);
-    lineTime_.setSingleShot(true);
-    lineTime_.setTimerType(Qt::PreciseTimer);
-    connect(&lineTime_, &QTimer::timeout, this, [this] {
-        // The wake count is a size of the driver's queue, which holds what
-        // has come since: a reply already whole there needs none.
-        const int missing = expected_ - int(port_.bytesAvailable());
-        watchLine(queuedCount() >= missing ? 0 : missing);
-    });
 }
 
 ComPort::~ComPort()
@@ -153,7 +144,6 @@ PortError ComPort::openError(const QString &device) const
 
 void ComPort::Close()
 {
-    lineTime_.stop();
     if (port_.isOpen())
         port_.close();
     failure_.clear();
@@ -174,13 +164,6 @@ void ComPort::onError(QSerialPort::SerialPortError error)
     default:
         break;
     }
-}
-
-void ComPort::onReadyRead()
-{
-    inReadyRead_ = true;
-    emit inputArrived();
-    inReadyRead_ = false;
 }
 
 void ComPort::throwIfFailed() const
@@ -216,74 +199,66 @@ void ComPort::TransmitChar(quint8 byte)
 int ComPort::InputCount()
 {
     throwIfFailed();
-#ifdef Q_OS_UNIX
     // Bytes still in the driver's queue count too, so the count never lags
-    // behind the line while no event has been delivered yet.
-    // Inside the port's own read notification the queue was just drained.
-    int pending = 0;
-    if (!inReadyRead_ && ::ioctl(port_.handle(), FIONREAD, &pending) == 0 && pending > 0)
-        port_.waitForReadyRead(0);
+    // behind the line while no event has been handled yet.
+    const int queued = queuedCount();
     throwIfFailed();
-#endif
-    return int(port_.bytesAvailable());
+    return int(port_.bytesAvailable()) + queued;
 }
 
 int ComPort::Read(char *buffer, int count)
 {
     throwIfFailed();
-    const qint64 got = port_.read(buffer, count);
-    return got < 0 ? 0 : int(got);
+    int got = 0;
+    if (port_.bytesAvailable() > 0) {
+        const qint64 taken = port_.read(buffer, count);
+        got = taken < 0 ? 0 : int(taken);
+    }
+#ifdef Q_OS_UNIX
+    // The rest straight from the driver, where bytes wait until the event
+    // loop runs.
+    if (got < count) {
+        const ssize_t taken = ::read(port_.handle(), buffer + got, size_t(count - got));
+        if (taken > 0)
+            got += int(taken);
+        else if (taken < 0 && errno != EAGAIN && errno != EINTR && failure_.isEmpty())
+            failure_ = qt_error_string(errno);
+    }
+#endif
+    if (got == 0)
+        throwIfFailed();
+    return got;
 }
 
 void ComPort::expectInput(int count)
 {
-    if (!port_.isOpen())
-        return;
-    lineTime_.stop();
-    expected_ = count;
-    const int missing = count > 0 ? count - int(port_.bytesAvailable()) : 0;
-    // The missing bytes cannot all be there before the line has carried
-    // them (a start bit, eight data bits and a stop bit each), nor before
-    // the request's last byte, just written, has left: until then the port
-    // is not watched at all, so that a reply coming in at the line's pace
-    // costs no wake-up per byte. Rounded up, as waking a moment early costs
-    // a second wake-up. A line that fails meanwhile is noticed when the
-    // time is up.
-    const qint64 bitRate = qMax(baud_, 1);
-    const qint64 lineMs = missing > 0 ? ((qint64(missing) + 1) * 10 * 1000 + bitRate - 1) / bitRate : 0;
-    if (lineMs > 1) {
-        setReadNotifications(false);
-        lineTime_.start(int(qMin<qint64>(lineMs, 60000)));
-    } else {
-        watchLine(missing);
-    }
+    if (port_.isOpen() && count > 0)
+        setWakeCount(count - int(port_.bytesAvailable()));
 }
 
-void ComPort::watchLine(int missing)
+quint32 ComPort::lineTimeMs(int count) const
 {
-    setWakeCount(missing);
-    setReadNotifications(true);
+    if (count <= 0)
+        return 0;
+    // A start bit, eight data bits and a stop bit each, after the byte that
+    // may still be leaving. Rounded up: waking a moment early costs a second
+    // wake-up.
+    const qint64 bitRate = qMax(baud_, 1);
+    return quint32(qMin<qint64>(((qint64(count) + 1) * 10 * 1000 + bitRate - 1) / bitRate, 60000));
 }
 
-int ComPort::queuedCount() const
+int ComPort::queuedCount()
 {
     int pending = 0;
 #ifdef Q_OS_UNIX
-    if (::ioctl(port_.handle(), FIONREAD, &pending) != 0)
+    // A line hung up (a device unplugged, a simulator gone) refuses this.
+    if (::ioctl(port_.handle(), FIONREAD, &pending) != 0) {
+        if (failure_.isEmpty())
+            failure_ = qt_error_string(errno);
         pending = 0;
+    }
 #endif
     return pending;
-}
-
-void ComPort::setReadNotifications(bool enabled)
-{
-    // The serial component watches its line with a socket notifier of its
-    // own; switched off, the line's bytes wait in the driver's queue.
-    const auto notifiers = port_.findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly);
-    for (QSocketNotifier *notifier : notifiers) {
-        if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled() != enabled)
-            notifier->setEnabled(enabled);
-    }
 }
 
 void ComPort::setWakeCount(int count)
@@ -291,8 +266,10 @@ void ComPort::setWakeCount(int count)
 #ifdef Q_OS_UNIX
     // With VTIME at 0 the terminal driver calls the line readable only once
     // VMIN bytes are queued, while reads stay non-blocking whatever VMIN
-    // says. Outside a wait VMIN goes back to 0, or the readiness test in
-    // InputCount() would miss a short reply.
+    // says and InputCount() asks the driver's queue itself. So the serial
+    // component's watch of the line stays on throughout, yet wakes the
+    // waiter once a reply is whole rather than once a byte. The count is
+    // kept between waits: downloading, every reply has the same length.
     const int least = std::clamp(count, 0, 255);
     if (least == wakeCount_)
         return;

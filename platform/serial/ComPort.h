@@ -4,7 +4,6 @@
 #include "serial/PortError.h"
 
 #include <QSerialPort>
-#include <QTimer>
 
 namespace serial {
 
@@ -30,19 +29,17 @@ public:
     int Read(char *buffer, int count) override;
     void ClearBuffer(bool input, bool output) override;
     void expectInput(int count) override;
+    quint32 lineTimeMs(int count) const override;
 
     // A name without a slash names a device in /dev; anything else is a path.
     static QString systemLocation(const QString &name);
 
 private:
     void onError(QSerialPort::SerialPortError error);
-    void onReadyRead();
-    void setReadNotifications(bool enabled);
-    // Wakes the waiter once `missing` more bytes are queued.
-    void watchLine(int missing);
     void setWakeCount(int count);
-    // Bytes in the driver's queue, not yet in the port's buffer.
-    int queuedCount() const;
+    // Bytes in the driver's queue, not yet in the port's buffer; a line that
+    // refuses to say has failed.
+    int queuedCount();
     void throwIfFailed() const;
     PortError openError(const QString &device) const;
 
@@ -50,9 +47,6 @@ private:
     QString name_;
     qint32 baud_ = 9600;
     QString failure_;
-    bool inReadyRead_ = false;
-    QTimer lineTime_; // while it runs the expected bytes are still on the wire
-    int expected_ = 0; // the bytes the current wait is for
     int wakeCount_ = -1; // the line's VMIN as last set; -1 when not known
 };
 

@@ -31,6 +31,7 @@ public:
     int Read(char *buffer, int count) override;
     void ClearBuffer(bool input, bool output) override;
     void expectInput(int count) override { line_.expectInput(count); }
+    quint32 lineTimeMs(int count) const override { return line_.lineTimeMs(count); }
 
 private:
     void flushSent();

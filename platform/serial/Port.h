@@ -31,9 +31,15 @@ public:
     // Someone waits for `count` bytes in all (0: nobody waits any more).
     // A line may then hold inputArrived back until that many are queued, so
     // that a reply coming in at the line's pace wakes the waiter once rather
-    // than once a byte; a line that fails meanwhile still signals, at the
-    // latest once the line could have carried the bytes.
+    // than once a byte; a line that fails meanwhile still signals.
     virtual void expectInput(int count) { Q_UNUSED(count) }
+    // The least time, in milliseconds, before `count` more bytes can all
+    // have crossed the line; 0 when the line cannot tell.
+    virtual quint32 lineTimeMs(int count) const
+    {
+        Q_UNUSED(count)
+        return 0;
+    }
 
 signals:
     // Bytes arrived or the line failed: whoever waits on the port looks again.

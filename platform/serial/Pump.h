@@ -26,7 +26,9 @@ public:
 
 // Waits handling the application's events, woken by a precise timer or
 // arriving bytes, so the windows stay live and waiting costs no processor
-// time.
+// time. A pause of a millisecond or two on no port sleeps without them, and so
+// does a wait on a port while the line cannot have carried the reply yet;
+// events are then held back, never much longer than HeldBackMs.
 class EventPump final : public Pump {
 public:
     EventPump();
@@ -45,8 +47,20 @@ private:
         void timerEvent(QTimerEvent *event) override;
     };
 
+    // Waits on no port up to this long sleep without handling events.
+    static constexpr quint32 ShortPauseMs = 2;
+    // Sleeping, events are handled once they have waited this long.
+    static constexpr quint32 HeldBackMs = 50;
+
+    static void sleep(quint32 ms);
+    void sleepHoldingEvents(quint32 ms);
+    // Sleeps while the line carries the reply; true when the wait is over,
+    // otherwise ms is left for the rest of it.
+    bool waitOutLine(quint32 &ms, Port *port, int count);
+
     QElapsedTimer clock_;
     Alarms alarms_;
+    quint32 pumped_ = 0; // ticks when events were last handled
 };
 
 } // namespace serial

@@ -157,9 +157,20 @@ private slots:
         port.ClearBuffer(true, false);
         QCOMPARE(port.InputCount(), 0);
         QCOMPARE(port.Read(buffer, 4), 0); // returns at once with nothing
+
+        // Counted and read from the driver's queue while no event is handled.
+        QCOMPARE(::write(pty.master, "efgh", 4), ssize_t(4));
+        QElapsedTimer queued;
+        queued.start();
+        while (port.InputCount() < 4 && queued.elapsed() < 5000)
+            ::usleep(1000);
+        QCOMPARE(port.InputCount(), 4);
+        QCOMPARE(port.Read(buffer, 8), 4);
+        QCOMPARE(QByteArray(buffer, 4), QByteArray("efgh"));
     }
 
-    // The device going away must surface as an error of the next call.
+    // The device going away must surface as an error of the next call, even
+    // when no event has been handled since.
     void hangUpRaises()
     {
         Pty pty;
@@ -173,7 +184,7 @@ private slots:
         while (!raised && timer.elapsed() < 5000) {
             try {
                 port.InputCount();
-                QTest::qWait(20);
+                ::usleep(20000);
             } catch (const serial::PortError &) {
                 raised = true;
             }
@@ -249,6 +260,28 @@ private slots:
         } else {
             QCOMPARE_GE(waited, 1000u);
         }
+    }
+
+    // While a long reply crosses the line the wait sleeps, yet the
+    // application's events are not held back for the whole of it.
+    void longReplyKeepsEventsFlowing()
+    {
+        Pty pty;
+        serial::ComPort port;
+        port.setPortName(pty.path);
+        port.Open();
+        serial::EventPump pump;
+        constexpr int LongReply = 250; // about 260 ms at 9600 baud
+        QCOMPARE_GE(port.lineTimeMs(LongReply), 250u);
+
+        QElapsedTimer clock;
+        qint64 handledAt = -1;
+        QTimer::singleShot(5, [&] { handledAt = clock.elapsed(); });
+        clock.start();
+        pump.wait(400, &port, LongReply);
+        QCOMPARE_GE(clock.elapsed(), 400);
+        QVERIFY(handledAt >= 0);
+        QCOMPARE_LT(handledAt, 150);
     }
 };
 
