@@ -26,13 +26,14 @@ void Ostrel::Delay(quint32 ms)
 bool Ostrel::WaitForInput(quint8 count, bool purge, quint32 timeout)
 {
     const quint32 start = pump_->ticks();
-    while (ComPort->InputCount() < count) {
+    int n = ComPort->InputCount();
+    while (n < count) {
         const quint32 elapsed = pump_->ticks() - start;
         if (elapsed >= timeout)
             break;
         pump_->wait(timeout - elapsed, ComPort, count);
+        n = ComPort->InputCount();
     }
-    const int n = ComPort->InputCount();
     if (n == count)
         return true;
     if (purge)

@@ -144,14 +144,13 @@ int main(int argc, char **argv)
         out << "download without byte timing failed\n";
         return 1;
     }
-    // Without byte timing the line costs nothing; what remains besides the
-    // pauses after every sent byte is the software's own time.
-    const double pausesPerRecord = 5 * PauseAfterSentByte;
-    const double perRecord = (fast.wall - OpeningPause) / records;
+    // Without byte timing the simulator answers at once, yet the driver does
+    // not look for a reply before a real line could have carried it: what
+    // the wall time holds beyond the wire's is the software's own.
     out << "without byte timing:\n"
-        << "  wall per record:        " << QString::number(perRecord * 1e3, 'f', 3) << " ms\n"
-        << "  pauses per record:      " << QString::number(pausesPerRecord * 1e3, 'f', 3) << " ms\n"
-        << "  overhead per record:    " << QString::number((perRecord - pausesPerRecord) * 1e3, 'f', 3) << " ms\n"
+        << "  wall per record:        " << QString::number((fast.wall - OpeningPause) / records * 1e3, 'f', 3) << " ms\n"
+        << "  wire per record:        " << QString::number((fast.wire() - OpeningPause) / records * 1e3, 'f', 3) << " ms\n"
+        << "  wall / wire:            " << QString::number(fast.wall / fast.wire(), 'f', 3) << '\n'
         << "  CPU per record:         " << QString::number(fast.cpu / records * 1e3, 'f', 3) << " ms\n";
     return 0;
 }
