@@ -113,6 +113,24 @@ Run download(int records, bool byteTiming)
     return run;
 }
 
+// The share that the sleeps of a download cost by themselves on this
+// machine, with no line and no driver: four pauses and one wait for the
+// reply a record, as long as the download's own.
+double sleepsAloneShare(int records)
+{
+    const timespec pause{0, 1000000L};
+    const timespec reply{0, 29000000L};
+    QElapsedTimer wall;
+    const double cpuStart = cpuSeconds();
+    wall.start();
+    for (int i = 0; i < records; ++i) {
+        for (int k = 0; k < 4; ++k)
+            ::nanosleep(&pause, nullptr);
+        ::nanosleep(&reply, nullptr);
+    }
+    return (cpuSeconds() - cpuStart) / (double(wall.nsecsElapsed()) / 1e9);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -137,7 +155,9 @@ int main(int argc, char **argv)
         << "wall / wire:              " << QString::number(timed.wall / timed.wire(), 'f', 3) << "  (target <= 1.10)\n"
         << "process CPU time:         " << QString::number(timed.cpu, 'f', 3) << " s\n"
         << "CPU / wall:               " << QString::number(timed.cpu / timed.wall, 'f', 4) << "  (target <= 0.01)\n"
-        << "sleeps per record:        " << QString::number(double(timed.sleeps) / records, 'f', 2) << '\n';
+        << "sleeps per record:        " << QString::number(double(timed.sleeps) / records, 'f', 2) << '\n'
+        << "the sleeps alone, CPU / wall: "
+        << QString::number(sleepsAloneShare(qMin(records, 300)), 'f', 4) << "  (the same sleeps, nothing else)\n";
 
     const Run fast = download(records, false);
     if (!fast.ok || fast.records != records) {
