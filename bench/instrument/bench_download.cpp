@@ -1,5 +1,6 @@
 // Downloads tests from ostrel-sim and sets the time taken against the time
 // the line itself needs. Usage: bench_download [records] (default 1000).
+#include "instrument/Frames.h"
 #include "instrument/Ostrel.h"
 #include "serial/ComPort.h"
 
@@ -119,7 +120,7 @@ Run download(int records, bool byteTiming)
 double sleepsAloneShare(int records)
 {
     const timespec pause{0, 1000000L};
-    const timespec reply{0, 29000000L};
+    const timespec reply{0, long(serial::ComPort().lineTimeMs(instrument::RecordReplyLength)) * 1000000L};
     QElapsedTimer wall;
     const double cpuStart = cpuSeconds();
     wall.start();
