@@ -1,5 +1,6 @@
 // Downloads tests from ostrel-sim and sets the time taken against the time
-// the line itself needs. Usage: bench_download [records] (default 1000).
+// the line itself needs, and the processor time against that of the same
+// line calls made bare. Usage: bench_download [records] (default 1000).
 #include "instrument/Frames.h"
 #include "instrument/Ostrel.h"
 #include "serial/ComPort.h"
@@ -7,10 +8,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTextStream>
 
 #include <ctime>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <sys/resource.h>
 
@@ -80,18 +87,33 @@ struct Run {
     double wire() const { return double(sent + received) * ByteSeconds + double(sent) * PauseAfterSentByte + OpeningPause; }
 };
 
-Run download(int records, bool byteTiming)
+// Starts the simulator with the given tests and returns its line's path,
+// empty when it did not come up.
+QString startSimulator(QProcess &sim, int records, bool byteTiming)
 {
-    QProcess sim;
     QStringList arguments{QStringLiteral("--generate"), QString::number(records), QStringLiteral("--capacity"),
                           QString::number(qMax(records, 3000))};
     if (byteTiming)
         arguments << QStringLiteral("--byte-timing");
     sim.start(QDir(QStringLiteral(PROMILOG_BIN_DIR)).absoluteFilePath(QStringLiteral("ostrel-sim")), arguments);
-    Run run;
     if (!sim.waitForStarted(10000) || !sim.waitForReadyRead(10000))
+        return {};
+    return QString::fromLocal8Bit(sim.readLine()).trimmed().mid(5);
+}
+
+void stopSimulator(QProcess &sim)
+{
+    sim.terminate();
+    sim.waitForFinished(5000);
+}
+
+Run download(int records, bool byteTiming)
+{
+    QProcess sim;
+    Run run;
+    const QString portName = startSimulator(sim, records, byteTiming);
+    if (portName.isEmpty())
         return run;
-    const QString portName = QString::fromLocal8Bit(sim.readLine()).trimmed().mid(5);
 
     CountingPort port;
     port.setPortName(portName);
@@ -109,27 +131,58 @@ Run download(int records, bool byteTiming)
     run.sleeps = sleeps() - sleepsStart;
     run.sent = port.sent;
     run.received = port.received;
-    sim.terminate();
-    sim.waitForFinished(5000);
+    stopSimulator(sim);
     return run;
 }
 
-// The share that the sleeps of a download cost by themselves on this
-// machine, with no line and no driver: four pauses and one wait for the
-// reply a record, as long as the download's own.
-double sleepsAloneShare(int records)
+// The share of the bare system calls a download cannot do without, made
+// straight on the simulator's line with nothing around them: each request
+// byte written alone and followed by its pause, one sleep while the reply
+// crosses the line, its bytes counted and read. What the machine charges for
+// these alone (sleeps and wake-ups above all) is the floor under the
+// download's own share.
+double bareLineShare(int records)
 {
+    QProcess sim;
+    const QString portName = startSimulator(sim, records, true);
+    const int fd = portName.isEmpty() ? -1
+                                      : ::open(QFile::encodeName(portName).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    termios settings{};
+    ::tcgetattr(fd, &settings);
+    ::cfmakeraw(&settings);
+    settings.c_cc[VMIN] = instrument::RecordReplyLength;
+    settings.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &settings);
     const timespec pause{0, 1000000L};
     const timespec reply{0, long(serial::ComPort().lineTimeMs(instrument::RecordReplyLength)) * 1000000L};
+    int whole = 0;
     QElapsedTimer wall;
     const double cpuStart = cpuSeconds();
     wall.start();
     for (int i = 0; i < records; ++i) {
-        for (int k = 0; k < 4; ++k)
-            ::nanosleep(&pause, nullptr);
+        const instrument::Frame frame =
+            instrument::buildFrame(instrument::Command::Record, quint8(i & 0xFF), quint8(i >> 8));
+        for (int k = 0; k < instrument::FrameLength; ++k) {
+            if (::write(fd, &frame[size_t(k)], 1) != 1)
+                break;
+            if (k + 1 < instrument::FrameLength)
+                ::nanosleep(&pause, nullptr);
+        }
         ::nanosleep(&reply, nullptr);
+        int queued = 0;
+        for (int look = 0;
+             look < 1000 && ::ioctl(fd, FIONREAD, &queued) == 0 && queued < instrument::RecordReplyLength; ++look)
+            ::nanosleep(&pause, nullptr);
+        char bytes[instrument::RecordReplyLength];
+        if (::read(fd, bytes, sizeof bytes) == instrument::RecordReplyLength)
+            ++whole;
     }
-    return (cpuSeconds() - cpuStart) / (double(wall.nsecsElapsed()) / 1e9);
+    const double share = (cpuSeconds() - cpuStart) / (double(wall.nsecsElapsed()) / 1e9);
+    ::close(fd);
+    stopSimulator(sim);
+    return whole == records ? share : -1;
 }
 
 } // namespace
@@ -156,9 +209,15 @@ int main(int argc, char **argv)
         << "wall / wire:              " << QString::number(timed.wall / timed.wire(), 'f', 3) << "  (target <= 1.10)\n"
         << "process CPU time:         " << QString::number(timed.cpu, 'f', 3) << " s\n"
         << "CPU / wall:               " << QString::number(timed.cpu / timed.wall, 'f', 4) << "  (target <= 0.01)\n"
-        << "sleeps per record:        " << QString::number(double(timed.sleeps) / records, 'f', 2) << '\n'
-        << "the sleeps alone, CPU / wall: "
-        << QString::number(sleepsAloneShare(qMin(records, 300)), 'f', 4) << "  (the same sleeps, nothing else)\n";
+        << "sleeps per record:        " << QString::number(double(timed.sleeps) / records, 'f', 2) << '\n';
+    const double bare = bareLineShare(records);
+    if (bare <= 0) {
+        out << "the bare line calls failed\n";
+        return 1;
+    }
+    out << "bare line calls, CPU / wall: " << QString::number(bare, 'f', 4)
+        << "  (the same writes, pauses, waits and reads alone)\n"
+        << "download / bare line calls:  " << QString::number(timed.cpu / timed.wall / bare, 'f', 2) << '\n';
 
     const Run fast = download(records, false);
     if (!fast.ok || fast.records != records) {
