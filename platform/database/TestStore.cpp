@@ -10,7 +10,7 @@
 #include "database/TestRowColumns.h"
 
 #include <QElapsedTimer>
-#include <QSet>
+#include <QHash>
 
 #include <sqlite3.h>
 
@@ -84,10 +84,11 @@ public:
         return false;
     }
     qint32 integer(int column) const { return sqlite3_column_int(statement_, column); }
-    QByteArray text(int column) const
+    // Valid until the next step.
+    QByteArrayView text(int column) const
     {
-        return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement_, column)),
-                          sqlite3_column_bytes(statement_, column));
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement_, column));
+        return QByteArrayView(bytes, sqlite3_column_bytes(statement_, column));
     }
 
 private:
@@ -185,7 +186,7 @@ public:
         for (int i = 0; i < tests.size(); ++i) {
             if (!tests.at(i).dateTime.isValid())
                 continue;
-            wanted_.insert(Identity(tests.at(i).serialNo, when.at(i)));
+            known_.insert(Identity(tests.at(i).serialNo, when.at(i)), false);
             lowest_ = std::min(lowest_, tests.at(i).serialNo);
             highest_ = std::max(highest_, tests.at(i).serialNo);
         }
@@ -198,7 +199,7 @@ public:
     bool isKnown(const Identity &identity)
     {
         enter();
-        return known_.contains(identity);
+        return known_.value(identity, false);
     }
 
     void append(const TestRow &test, const Identity &identity)
@@ -207,7 +208,7 @@ public:
         TestRow stored = test;
         stored.deviceId = deviceId_;
         batch_.push_back(writer_.insert(stored));
-        known_.insert(identity);
+        known_.insert(identity, true);
         if (int(batch_.size()) >= batching_.rows || opened_.elapsed() >= batching_.age.count())
             commit();
     }
@@ -254,12 +255,12 @@ private:
         writer_.begin();
         open_ = true;
         opened_.start();
-        if ((read_ && !writer_.shared()) || wanted_.isEmpty())
+        if ((read_ && !writer_.shared()) || known_.isEmpty())
             return;
         writer_.readStored(lowest_, highest_, [this](qint32 serialNo, QByteArrayView when) {
-            const Identity stored(serialNo, when);
-            if (wanted_.contains(stored))
-                known_.insert(stored);
+            const auto test = known_.find(Identity(serialNo, when));
+            if (test != known_.end())
+                *test = true;
         });
         read_ = true;
     }
@@ -268,11 +269,12 @@ private:
     QString deviceId_;
     Batching batching_;
     ListQuery *list_;
-    QSet<Identity> wanted_;
     qint32 lowest_ = std::numeric_limits<qint32>::max();
     qint32 highest_ = std::numeric_limits<qint32>::min();
     bool read_ = false;
-    QSet<Identity> known_;
+    // The download's tests, each marked once found stored or stored by this
+    // download: one look-up a stored row instead of two sets.
+    QHash<Identity, bool> known_;
     std::vector<qint64> batch_;
     QElapsedTimer opened_;
     bool open_ = false;
