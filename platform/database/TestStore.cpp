@@ -273,7 +273,7 @@ private:
     qint32 highest_ = std::numeric_limits<qint32>::min();
     bool read_ = false;
     // The download's tests, each marked once found stored or stored by this
-    // download: one look-up a stored row instead of two sets.
+    // download, so that each stored row read costs one look-up.
     QHash<Identity, bool> known_;
     std::vector<qint64> batch_;
     QElapsedTimer opened_;
